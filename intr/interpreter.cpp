@@ -1,0 +1,102 @@
+#include "intr/interpreter.h"
+
+#include "intr/builtin_functions.h"
+#include "intr/expression_nodes.h"
+#include "intr/lexer.h"
+#include "intr/parser.h"
+#include "intr/result_codes.h"
+
+namespace intr {
+
+Interpreter::~Interpreter() {
+  delete tree_;
+  for (auto& item : table_) delete item.second.function;
+}
+
+void Interpreter::init(IVariablesExpander* expander, IVariablesGetter* getter,
+                       IProjectsProvider* projects) {
+  expander_ = expander;
+  getter_ = getter;
+  projects_ = projects;
+  registerFunction(new FuncExistsProperty(expander, getter));
+  registerFunction(new FuncIsEmpty(nullptr, getter));
+  registerFunction(new FuncIsTrue(nullptr, getter));
+  registerFunction(new FuncIsFalse(nullptr, getter));
+  registerFunction(new FuncReplaceAll(nullptr, getter));
+  registerFunction(new FuncContains(nullptr, getter));
+  registerFunction(new FuncContainsIgnoreCase(nullptr, getter));
+  registerFunction(new FuncExistsFile(nullptr, getter));
+  registerFunction(new FuncExistsDir(nullptr, getter));
+  registerFunction(new FuncCombinePath(nullptr, getter));
+  registerFunction(new FuncExtractParentDir(nullptr, getter));
+  registerFunction(new FuncGetBuildConfiguration(nullptr, getter));
+  registerFunction(new FuncGetBuildPlatform(nullptr, getter));
+  registerFunction(new FuncGetBuildTarget(nullptr, getter));
+  registerFunction(new FuncGetComputerName(nullptr, getter));
+  registerFunction(new FuncGetDomainName(nullptr, getter));
+  registerFunction(new FuncGetUserName(nullptr, getter));
+  registerFunction(new FuncGetUserSid(nullptr, getter));
+  registerFunction(new FuncAddToList(nullptr, getter));
+  registerFunction(new FuncAddToListUnique(nullptr, getter));
+  registerFunction(new FuncRemoveDuplicates(nullptr, getter));
+  registerFunction(new FuncIsOs(nullptr, getter));
+  registerFunction(new FuncIsOsWindows(nullptr, getter));
+  registerFunction(new FuncIsOsMacos(nullptr, getter));
+  registerFunction(new FuncIsOsLinux(nullptr, getter));
+}
+
+void Interpreter::registerFunction(IFunction* function) {
+  if (!function) return;
+  Entry entry;
+  entry.info.setArgCount(static_cast<std::uint32_t>(function->argCount()));
+  entry.info.setVariadic(function->isVariadic());
+  entry.function = function;
+  table_.emplace(function->name(), entry);  // an equal key goes after the existing ones
+}
+
+const Interpreter::Entry* Interpreter::find(const QString& name) const {
+  if (name.isEmpty()) return nullptr;
+  auto it = table_.lower_bound(name);
+  if (it == table_.end() || table_.key_comp()(name, it->first)) return nullptr;
+  return &it->second;
+}
+
+bool Interpreter::hasFunction(const QString& name) { return find(name) != nullptr; }
+
+int Interpreter::overloadCount(const QString& name) { return find(name) ? 1 : 0; }
+
+bool Interpreter::functionInfo(const QString& name, int /*index*/, FunctionInfo* out) {
+  const Entry* entry = find(name);
+  if (!entry) return false;
+  if (out) *out = entry->info;
+  return true;
+}
+
+IFunction* Interpreter::function(const QString& name) {
+  const Entry* entry = find(name);
+  return entry ? entry->function : nullptr;
+}
+
+int Interpreter::compile(const QString& text) {
+  Lexer lexer;
+  Parser parser;
+  parser.setLexer(&lexer);
+  parser.setFunctionsProvider(this);
+  parser.setItemIdProvider(&ids_);
+  delete tree_;
+  tree_ = nullptr;
+  return parser.parse(text, &tree_);
+}
+
+int Interpreter::evaluate(const QString& text, QString* result) {
+  const int code = compile(text);
+  if (code != kOk) return code;
+  if (!tree_) return kOk;
+  QString ignored;
+  const int executed = tree_->execute(result ? result : &ignored);
+  delete tree_;
+  tree_ = nullptr;
+  return executed;
+}
+
+}  // namespace intr
