@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/file_system.h"
+#include "tasks/task_with_file_sets.h"
+
+#include <QString>
+
+class FileSetFilter;
+
+// Copies one file to a file and/or into a directory, and the files of its file sets
+// into a directory tree. A target is replaced through a temporary file renamed over
+// it; a copy onto the very same file does nothing.
+class TaskCopyFiles : public TaskWithFileSets {
+ public:
+  static constexpr int kType = 305;
+
+  TaskCopyFiles(std::uint64_t id, ITask* parent);
+  ~TaskCopyFiles() override;
+
+  int getType() const override { return kType; }
+  int start(IVariablesExpander* expander, IVariablesGetter* getter, IVariablesSetter* setter,
+            IConditionHandler* handler, INotifications* notifications) override;
+  void interrupt() override { markInterrupted(); }
+
+ private:
+  struct Options {
+    bool overwrite = true;
+    bool verbose = true;
+  };
+  // One walk over a set: the filter, and the target tree that the walk must not enter.
+  struct Walk {
+    const FileSetFilter& filter;
+    QString includesText;
+    QString excludesText;
+    QString targetRoot;
+  };
+
+  [[nodiscard]] int copy(IVariablesExpander* expander);
+  [[nodiscard]] int copyFileToDir(const QString& file, const QString& dir, const Options& options);
+  [[nodiscard]] int copyFile(const QString& file, const QString& toFile, const Options& options);
+  [[nodiscard]] int copyDirectory(const Walk& walk, const QString& dir, const QString& targetDir, bool isRoot,
+                                  const Options& options);
+  // Copies source (a link as the link) onto target unless it is the same file or,
+  // with overwrite off, target exists. Each is named by its directory and its name;
+  // the paths are for the log.
+  [[nodiscard]] int copyOne(platform::DirectoryHandle& sourceDir, const QString& sourceName, const QString& source,
+                            platform::DirectoryHandle& targetDir, const QString& targetName, const QString& target,
+                            bool asLink, const Options& options);
+  // The same for a file named by its path alone.
+  [[nodiscard]] int copyOne(const QString& source, const QString& target, const Options& options);
+};
