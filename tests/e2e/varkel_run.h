@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+
 // A run that takes longer has hung: far above what a loaded machine or the sanitizer
 // build needs, below the test's own timeout.
 constexpr int kRunTimeoutMs = 60000;
@@ -32,18 +34,18 @@ struct RunResult {
 
 class VarkelRun {
  public:
-  VarkelRun() {
-    program_ = dir_.filePath("varkel");
-    ok_ = dir_.isValid() && QFile::copy(QStringLiteral(VARKEL_BINARY_DIR "/varkel"), program_);
+  VarkelRun() : dir_(newDirectory()) {
+    program_ = dir_->filePath("varkel");
+    ok_ = dir_->isValid() && QFile::copy(QStringLiteral(VARKEL_BINARY_DIR "/varkel"), program_);
     if (!ok_) return;
     write("environment", QString());
     setEnv("VARKEL_SYSTEM_ENVIRONMENT_FILE", path("environment"));
   }
 
   bool ok() const { return ok_; }
-  QString path(const QString& name) const { return dir_.filePath(name); }
+  QString path(const QString& name) const { return dir_->filePath(name); }
   // The text with every DIR replaced by the temporary directory.
-  QString inDir(QString text) const { return text.replace("DIR", dir_.path()); }
+  QString inDir(QString text) const { return text.replace("DIR", dir_->path()); }
 
   void write(const QString& name, const QString& text, bool executable = false) {
     testing_support::writeFile(path(name), text.toUtf8(), executable);
@@ -85,7 +87,7 @@ class VarkelRun {
   // finish gives the result.
   void start(QProcess& p, const QStringList& arguments) {
     p.setProcessEnvironment(env_);
-    p.setWorkingDirectory(dir_.path());
+    p.setWorkingDirectory(dir_->path());
     if (launcher_.isEmpty())
       p.start(program_, arguments);
     else
@@ -158,7 +160,14 @@ class VarkelRun {
   // By length: Qt 5 decodes a QByteArray only up to its first NUL.
   static QString decoded(const QByteArray& bytes) { return QString::fromUtf8(bytes.constData(), bytes.size()); }
 
-  QTemporaryDir dir_;
+  // A name that holds "DIR" itself would be replaced again by a second inDir.
+  static std::unique_ptr<QTemporaryDir> newDirectory() {
+    auto dir = std::make_unique<QTemporaryDir>();
+    while (dir->isValid() && dir->path().contains(QLatin1String("DIR"))) dir = std::make_unique<QTemporaryDir>();
+    return dir;
+  }
+
+  std::unique_ptr<QTemporaryDir> dir_;
   QByteArray out_;  // read by waitForOutput
   QString program_;
   QString launcher_;
