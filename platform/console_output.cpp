@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <poll.h>
 #include <unistd.h>
@@ -19,10 +20,14 @@ std::atomic<bool> g_stalled{false};
 
 // In pieces that a pipe with room takes whole, each after the console says it has room,
 // so that no write blocks.
+// The wait is the line's, whatever signals cut it short meanwhile.
 int writeWithoutBlocking(int fd, const char* data, std::size_t size, int waitMs) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
   while (size > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd out{fd, POLLOUT, 0};
-    const int ready = ::poll(&out, 1, g_stalled.load() ? 0 : waitMs);
+    const int ready = ::poll(&out, 1, g_stalled.load() ? 0 : static_cast<int>(std::max<long long>(left, 0)));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) {
       g_stalled.store(true);

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
-#include <mutex>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,30 +16,13 @@ namespace platform {
 namespace {
 
 // A stop that comes between the test of stopSignal and the wait is seen at the next tick.
-constexpr int kWakeTickMs = 50;
+constexpr int kWakeTickMs = kStopWakeTickMs;
 
 struct flock wholeFile(FileLock kind) {
   struct flock lock {};
   lock.l_type = kind == FileLock::Exclusive ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;  // from 0 with length 0: the whole file, however long
   return lock;
-}
-
-// Cuts a lock wait short: caught, without SA_RESTART, by a handler that does nothing.
-int wakeSignal() { return SIGRTMIN + 3; }
-
-void onWake(int) {}
-
-bool installWakeHandler() {
-  static std::once_flag once;
-  static bool installed = false;
-  std::call_once(once, [] {
-    struct sigaction action = {};
-    action.sa_handler = &onWake;
-    ::sigemptyset(&action.sa_mask);
-    installed = ::sigaction(wakeSignal(), &action, nullptr) == 0;
-  });
-  return installed;
 }
 
 timespec inTimespec(std::chrono::milliseconds ms) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <mutex>
 
 namespace platform {
 
@@ -51,7 +52,10 @@ std::atomic<unsigned> g_signalCount{0};
 int g_wakeRead = -1;
 int g_wakeWrite = -1;
 pid_t g_owner = 0;
+pid_t g_runThread = 0;
 IStopSignalListener* g_listener = nullptr;
+
+void onWake(int) {}
 
 long long monotonicMs() {
   timespec now;
@@ -108,6 +112,7 @@ void* watch(void*) {
     int timeout = -1;
     if (seen > 0 && wakeAt >= 0)
       timeout = static_cast<int>(std::clamp(g_firstSignalMs.load() + wakeAt - monotonicMs(), 0LL, 1LL << 30));
+    if (seen > 0) timeout = timeout < 0 ? kStopWakeTickMs : std::min(timeout, kStopWakeTickMs);
     pollfd wakeUp{g_wakeRead, POLLIN, 0};
     (void)::poll(&wakeUp, 1, timeout);  // a failure is taken for a wake-up: everything is looked at again
     while (::read(g_wakeRead, bytes, sizeof bytes) > 0) {
@@ -124,6 +129,7 @@ void* watch(void*) {
       const long long after = monotonicMs() - g_firstSignalMs.load();
       wakeAt = told([after] { return g_listener->onTimeUp(after); });
     }
+    if (seen > 0 && g_runThread > 0) (void)::tgkill(g_owner, g_runThread, wakeSignal());
   }
 }
 
@@ -136,6 +142,7 @@ int listenForStopSignals(IStopSignalListener* listener) {
   g_wakeRead = ends[0];
   g_wakeWrite = ends[1];
   g_owner = ::getpid();
+  if (installWakeHandler()) g_runThread = ::gettid();
   g_listener = listener;
 
   sigset_t stops;
@@ -165,6 +172,22 @@ int listenForStopSignals(IStopSignalListener* listener) {
 }
 
 int stopSignal() { return g_stopSignal.load(); }
+
+bool cutShortByStop(int error) { return error == EINTR && g_stopSignal.load() != 0; }
+
+int wakeSignal() { return SIGRTMIN + 3; }
+
+bool installWakeHandler() {
+  static std::once_flag once;
+  static bool installed = false;
+  std::call_once(once, [] {
+    struct sigaction action = {};
+    action.sa_handler = &onWake;
+    ::sigemptyset(&action.sa_mask);
+    installed = ::sigaction(wakeSignal(), &action, nullptr) == 0;
+  });
+  return installed;
+}
 
 void dieBySignal(int signal) {
   struct sigaction action = {};

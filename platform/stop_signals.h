@@ -27,6 +27,19 @@ class IStopSignalListener {
 // The signal that asked the run to stop, the first one; 0 while none has.
 int stopSignal();
 
+// Whether a call that failed with error was cut short by the stop, so that a loop which
+// retries an interrupted call gives up: EINTR once a stop has come. From the stop on, the
+// thread that installed the handlers (the run's) is woken every kStopWakeTickMs by a signal
+// that does nothing, so a call that blocks there (the open or the write of a named pipe
+// that no one reads, a lock wait) returns EINTR even when the stop came just before it.
+bool cutShortByStop(int error);
+constexpr int kStopWakeTickMs = 50;
+
+// The signal that wakes a thread of this program out of a blocking call, caught by a
+// handler that does nothing (without SA_RESTART); false where it cannot be installed.
+int wakeSignal();
+bool installWakeHandler();
+
 // Ends this program by the signal, as the signal's default action does, so that whoever
 // waits for it sees that death (a shell that ran it stops its script). Never returns.
 [[noreturn]] void dieBySignal(int signal);

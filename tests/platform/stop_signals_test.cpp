@@ -4,6 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -30,6 +39,32 @@ class ThrowingListener : public platform::IStopSignalListener {
 TEST(StopSignalsTest, AListenerThatFailsEndsTheProgramByTheStopSignal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(stopWithAListenerThatThrows(), ::testing::KilledBySignal(SIGTERM), "");
+}
+
+class QuietListener : public platform::IStopSignalListener {
+ public:
+  long long onStop(int) override { return -1; }
+  long long onLaterSignal(int, long long) override { return -1; }
+  long long onTimeUp(long long) override { return -1; }
+};
+
+// The stop comes before the open begins, so no signal of its own can cut the open short.
+[[noreturn]] void openAPipeThatNoOneReadsAfterTheStop(const std::string& fifo) {
+  static QuietListener listener;
+  if (platform::listenForStopSignals(&listener) != 0) std::_Exit(1);
+  std::raise(SIGTERM);
+  int fd = -1;
+  while ((fd = ::open(fifo.c_str(), O_WRONLY)) < 0)
+    if (platform::cutShortByStop(errno)) std::_Exit(3);
+  std::_Exit(2);
+}
+
+TEST(StopSignalsTest, ACallThatBlocksAfterTheStopIsCutShort) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  QTemporaryDir dir;
+  const std::string fifo = dir.filePath("pipe").toStdString();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EXIT(openAPipeThatNoOneReadsAfterTheStop(fifo), ::testing::ExitedWithCode(3), "");
 }
 
 }  // namespace
