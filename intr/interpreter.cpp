@@ -107,6 +107,12 @@ IFunction* Interpreter::function(const QString& name) {
   return entry ? entry->function.get() : nullptr;
 }
 
+QStringList Interpreter::functionNames() const {
+  QStringList names;
+  for (auto it = table_.cbegin(); it != table_.cend(); it = table_.upper_bound(it->first)) names << it->first;
+  return names;
+}
+
 int Interpreter::compile(const QString& text) {
   Lexer lexer;
   Parser parser;

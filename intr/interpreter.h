@@ -4,6 +4,7 @@
 #include "intr/item_id_provider.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -36,6 +37,8 @@ class Interpreter : public IFunctionsProvider {
   int overloadCount(const QString& name) override;
   bool functionInfo(const QString& name, int index, FunctionInfo* out) override;
   IFunction* function(const QString& name) override;
+  // The registered names as registered, each once.
+  QStringList functionNames() const;
 
   [[nodiscard]] int compile(const QString& text);
   // A text that parses to no tree returns 0 and leaves *result as it was.

@@ -73,6 +73,12 @@ bool isProjectElement(const QString& elementName) {
 
 }  // namespace
 
+QStringList XmlTaskFactory::elementWords() {
+  QStringList words;
+  for (const ElementKind& kind : kElements) words << QLatin1String(kind.word);
+  return words;
+}
+
 int XmlTaskFactory::createParser(const QString& elementName, XmlTaskParser** out) {
   if (!out) return kNoOutPointer;
   *out = nullptr;

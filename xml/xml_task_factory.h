@@ -3,6 +3,8 @@
 #include "xml/result_codes.h"
 #include "xml/xml_task_parser_factory.h"
 
+#include <QStringList>
+
 class IMacrodefProvider;
 class INotifications;
 class IProjectsProvider;
@@ -19,6 +21,8 @@ class XmlTaskFactory : public IXmlTaskParserFactory {
   static constexpr int kNotFound = xml_codes::kNotFound;
 
   [[nodiscard]] int createParser(const QString& elementName, XmlTaskParser** out) override;
+  // The built-in element words, in the order they are searched.
+  static QStringList elementWords();
 
   void setTaskFactory(ITaskFactory* factory) { taskFactory_ = factory; }
   void setVariablesGetter(IVariablesGetter* getter) { variablesGetter_ = getter; }
