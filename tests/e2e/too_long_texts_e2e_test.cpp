@@ -71,6 +71,8 @@ TEST(TooLongTextsEndToEnd, TaskWhoseTextFailsToExpandChangesNothingAndFails) {
       {"setsysvar into the system-wide file", "<setsysvar name='B' value='${x}${x}' system='true'/>", "SetSysVar"},
       {"system whose exit code variable cannot be named",
        "<system cmd='touch DIR/data/touched' exitcodevar='${x}${x}'/>", "System"},
+      {"copy of a project's files", "<libs name='proj' output='DIR/out' filesetids='all' configuration='${x}${x}'/>",
+       "CopyProjectFiles"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
