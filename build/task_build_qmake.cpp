@@ -8,6 +8,7 @@
 #include "core/logger.h"
 #include "core/os_info.h"
 #include "core/path_utils.h"
+#include "core/text_limit.h"
 #include "core/tool_paths.h"
 #include "platform/process_tree.h"
 #include "project/iproject.h"
@@ -79,35 +80,55 @@ int TaskBuildQmake::preStart(IVariablesExpander* expander, IVariablesGetter* get
 
 int TaskBuildQmake::start(IVariablesExpander* expander, IVariablesGetter* getter, IVariablesSetter* setter,
                           IConditionHandler* handler, INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const bool failOnError = isFailOnError(expander);
-  return finishStart(build(expander, getter, setter, handler), setter, resultVar, failOnError);
+  return finishStart(build(expander, getter, setter, handler, texts), setter, resultVar, failOnError);
 }
 
 int TaskBuildQmake::build(IVariablesExpander* expander, IVariablesGetter* getter, IVariablesSetter* setter,
-                          IConditionHandler* handler) {
+                          IConditionHandler* handler, const TextLimitWatch& texts) {
   BuildRun run;
   int code = readBuildRun(expander, getter, run);
+  // A text left as written may have shown above as a project or directory not found.
+  if (const int refused = refuseTooLongTexts(texts)) return refused;
   if (code != kOk) return code;
-  setVariable(setter, kConfigurationVar, run.configuration);
-  setVariable(setter, kTargetVar, run.target);
-  setVariable(setter, kPlatformVar, run.platform);
+  // The texts below may name these.
+  VariablesPutBack variables(getter, setter);
+  variables.set(kConfigurationVar, run.configuration);
+  variables.set(kTargetVar, run.target);
+  variables.set(kPlatformVar, run.platform);
+  const auto refused = [&] {
+    const int refusal = refuseTooLongTexts(texts);
+    if (refusal != kOk) variables.putBack();
+    return refusal;
+  };
 
   if (isAlreadyProcessed(run)) {
     logBuildInfo(QStringLiteral("This project has been already processed"), run, expander, getter);
-    return kOk;
+    return refused();
   }
+  // Every text is expanded before the tools run: a refused one stops the build before it
+  // begins, not before the copy.
+  Tools tools;
+  bool runsTools = false;
   if (isAlreadyBuilt(run)) {
     logBuildInfo(QStringLiteral("This project has been already built"), run, expander, getter);
   } else if (isSkipBuild(expander)) {
     logBuildInfo(QStringLiteral("Building of the project will be skipped"), run, expander, getter);
   } else {
     logBuildInfo(QStringLiteral("Try to build the project"), run, expander, getter);
-    code = runTools(run, expander, getter);
+    tools = findTools(run, expander, getter);
+    runsTools = true;
+  }
+  const std::vector<ExpandedFileSet> outputs = expandOutputs(run, expander, getter);
+  if (const int refusal = refused()) return refusal;
+
+  if (runsTools) {
+    code = runTools(run, tools);
     if (code != kOk) return code;
   }
-
-  code = copyOutputs(run, expander, getter, handler);
+  code = copyFileSets(outputs, run.output, run.rootDir, run.configuration, handler, interruptFlag());
   if (code != kOk) {
     VLOG_ERROR(kName) << "Failed to copy project files. Project name: '" << run.projectName << "'. Output: '"
                       << run.output << "'. Task ID: " << getId();
@@ -118,12 +139,19 @@ int TaskBuildQmake::build(IVariablesExpander* expander, IVariablesGetter* getter
   return code;
 }
 
-int TaskBuildQmake::runTools(const BuildRun& run, IVariablesExpander* expander, IVariablesGetter* getter) {
+TaskBuildQmake::Tools TaskBuildQmake::findTools(const BuildRun& run, IVariablesExpander* expander,
+                                                IVariablesGetter* getter) {
+  Tools tools;
+  tools.qmake = qmakePath(kOwnOsCode, run.platform, run.platformToolset, expander, getter, getProperties());
+  tools.make = makeToolPath(kOwnOsCode, run.platform, run.platformToolset, expander, getter, getProperties());
+  tools.entries = getProcessEnvironment(expander);
+  return tools;
+}
+
+int TaskBuildQmake::runTools(const BuildRun& run, const Tools& tools) {
   const std::uint64_t id = getId();
-  const QString qmake =
-      qmakePath(kOwnOsCode, run.platform, run.platformToolset, expander, getter, getProperties());
-  const QString make =
-      makeToolPath(kOwnOsCode, run.platform, run.platformToolset, expander, getter, getProperties());
+  const QString& qmake = tools.qmake;
+  const QString& make = tools.make;
   if (run.projectFile.isEmpty()) {
     VLOG_ERROR(kName) << "Project file not defined. Project name: '" << run.projectName << "'. Task ID: " << id;
     return kNoProjectFile;
@@ -143,7 +171,7 @@ int TaskBuildQmake::runTools(const BuildRun& run, IVariablesExpander* expander, 
     return kNoOutputBuildDir;
   }
 
-  const QProcessEnvironment entries = getProcessEnvironment(expander);
+  const QProcessEnvironment& entries = tools.entries;
   if (!entries.isEmpty()) {
     VLOG_CAT(logger::LogInfo, logger::FilterTaskBuild, kName)
         << "Task ID: " << id << ". Environment variables: " << environmentToText(entries);
@@ -232,8 +260,8 @@ void TaskBuildQmake::pumpProcessOutput(QProcess& process, platform::ChildRegistr
   endStep();
 }
 
-int TaskBuildQmake::copyOutputs(const BuildRun& run, IVariablesExpander* expander, IVariablesGetter* getter,
-                                IConditionHandler* handler) {
+std::vector<ExpandedFileSet> TaskBuildQmake::expandOutputs(const BuildRun& run, IVariablesExpander* expander,
+                                                           IVariablesGetter* getter) {
   std::vector<FileSetInfo> fileSets = getFileSets();
   if (fileSets.empty()) {
     fileSets = run.project->getOutputs();
@@ -256,6 +284,5 @@ int TaskBuildQmake::copyOutputs(const BuildRun& run, IVariablesExpander* expande
                     getId());
     subdirs[set.id] = subdir;
   }
-  return copyFiles(fileSets, run.output, run.rootDir, run.configuration, expander, handler, subdirs,
-                   interruptFlag());
+  return expandFileSets(fileSets, expander, subdirs);
 }

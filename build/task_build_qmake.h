@@ -1,10 +1,13 @@
 #pragma once
 
 #include "build/task_build_impl.h"
+#include "core/file_set_copy.h"
 #include "platform/process_tree.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 class QProcess;
 
@@ -42,14 +45,23 @@ class TaskBuildQmake : public TaskBuildImpl {
   void pumpProcessOutput(QProcess& process, platform::ChildRegistration& registration, const QString& label);
 
  private:
+  // The tools and the entries of their environment, expanded.
+  struct Tools {
+    QString qmake;
+    QString make;
+    QProcessEnvironment entries;
+  };
+
   [[nodiscard]] int build(IVariablesExpander* expander, IVariablesGetter* getter, IVariablesSetter* setter,
-                          IConditionHandler* handler);
+                          IConditionHandler* handler, const TextLimitWatch& texts);
+  Tools findTools(const BuildRun& run, IVariablesExpander* expander, IVariablesGetter* getter);
   // qmake, then make; the checks before them. Returns the code of the first failure.
-  [[nodiscard]] int runTools(const BuildRun& run, IVariablesExpander* expander, IVariablesGetter* getter);
+  [[nodiscard]] int runTools(const BuildRun& run, const Tools& tools);
   // One tool run to its end in the build directory; false when it could not be started,
   // crashed or exited with another code than 0 (logged with failureCode's line).
   bool runTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
                const QString& label, const BuildRun& run);
-  [[nodiscard]] int copyOutputs(const BuildRun& run, IVariablesExpander* expander, IVariablesGetter* getter,
-                                IConditionHandler* handler);
+  // The file sets of the task, else of the project, as the copy after the build uses them.
+  std::vector<ExpandedFileSet> expandOutputs(const BuildRun& run, IVariablesExpander* expander,
+                                             IVariablesGetter* getter);
 };

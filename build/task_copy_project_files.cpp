@@ -6,6 +6,7 @@
 #include "core/logger.h"
 #include "core/path_utils.h"
 #include "core/text_helpers.h"
+#include "core/text_limit.h"
 #include "core/variables_expander.h"
 #include "project/iproject.h"
 #include "project/project_state.h"
@@ -74,6 +75,7 @@ int TaskCopyProjectFiles::preStart(IVariablesExpander* expander, IVariablesGette
 
 int TaskCopyProjectFiles::start(IVariablesExpander* expander, IVariablesGetter* getter, IVariablesSetter* setter,
                                 IConditionHandler* handler, INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const bool failOnError = isFailOnError(expander);
   const std::uint64_t id = getId();
@@ -82,11 +84,19 @@ int TaskCopyProjectFiles::start(IVariablesExpander* expander, IVariablesGetter* 
   // Absolute: one base for every relative target below, whatever directory the copy takes
   // its sources from.
   QString output = getAbsoluteOutput(expander);
+  const QString projectName = getProjectName(expander);
+  const QString configuration = expandedTrimmed(expander, propertyText(task_texts::kConfiguration));
+  const QString platform = expandedTrimmed(expander, propertyText(task_texts::kPlatform));
+  // Without the attribute every set is meant: a -build group has no such option, and the
+  // tasks made for dependences do not inherit it. An empty one names no set.
+  const bool idsGiven = getProperties()->contains(task_texts::kFileSetIds);
+  const std::set<QString> ids =
+      idsGiven ? idSet(expandedTrimmed(expander, propertyText(task_texts::kFileSetIds))) : std::set<QString>{kAllFileSets};
+  if (const int code = refuseTooLongTexts(texts)) return finish(code);
   if (output.isEmpty()) {
     VLOG_ERROR(kName) << "Output folder not defined! Task ID: " << id;
     return finish(kNotDefined);
   }
-  const QString projectName = getProjectName(expander);
   if (projectName.isEmpty()) {
     VLOG_ERROR(kName) << "Project name not defined! Task ID: " << id;
     return finish(kNoProjectName);
@@ -97,13 +107,6 @@ int TaskCopyProjectFiles::start(IVariablesExpander* expander, IVariablesGetter* 
     return finish(kUnknownProject);
   }
 
-  const QString configuration = expandedTrimmed(expander, propertyText(task_texts::kConfiguration));
-  const QString platform = expandedTrimmed(expander, propertyText(task_texts::kPlatform));
-  // Without the attribute every set is meant: a -build group has no such option, and the
-  // tasks made for dependences do not inherit it. An empty one names no set.
-  const bool idsGiven = getProperties()->contains(task_texts::kFileSetIds);
-  const std::set<QString> ids =
-      idsGiven ? idSet(expandedTrimmed(expander, propertyText(task_texts::kFileSetIds))) : std::set<QString>{kAllFileSets};
   const QString normalizedIds = joinIds(ids);
   const std::vector<FileSetInfo> fileSets = selectFileSets(getFileSets(), ids);
   if (fileSets.empty()) {
@@ -115,8 +118,15 @@ int TaskCopyProjectFiles::start(IVariablesExpander* expander, IVariablesGetter* 
     return finish(kOk);
   }
 
-  setVariable(setter, kBuildConfigurationVar, configuration);
-  setVariable(setter, kBuildPlatformVar, platform);
+  // The texts below may name these.
+  VariablesPutBack variables(getter, setter);
+  variables.set(kBuildConfigurationVar, configuration);
+  variables.set(kBuildPlatformVar, platform);
+  const auto refused = [&] {
+    const int code = refuseTooLongTexts(texts);
+    if (code != kOk) variables.putBack();
+    return code;
+  };
 
   const QString subdir = getOutSubdir(projectName, expander, getter);
   if (!subdir.isEmpty()) {
@@ -137,7 +147,7 @@ int TaskCopyProjectFiles::start(IVariablesExpander* expander, IVariablesGetter* 
                   {"Configuration", configuration},
                   {"Fileset IDs", normalizedIds}},
                  id);
-    return finish(kOk);
+    return finish(refused());
   }
 
   QString rootDir = propertyText(task_texts::kRootDir);
@@ -169,7 +179,9 @@ int TaskCopyProjectFiles::start(IVariablesExpander* expander, IVariablesGetter* 
     subdirs[set.id] = setSubdir;
   }
 
-  const int code = copyFiles(fileSets, output, rootDir, configuration, expander, handler, subdirs, interruptFlag());
+  const std::vector<ExpandedFileSet> sets = expandFileSets(fileSets, expander, subdirs);
+  if (const int code = refused()) return finish(code);
+  const int code = copyFileSets(sets, output, rootDir, configuration, handler, interruptFlag());
   if (code != kOk) {
     VLOG_ERROR(kName) << "Failed to copy project files. Project name: '" << projectName << "'. Output: '" << output
                       << "'. Task ID: " << id;

@@ -8,6 +8,7 @@
 #include "core/file_utils.h"
 #include "core/logger.h"
 #include "core/text_helpers.h"
+#include "core/text_limit.h"
 #include "core/variables.h"
 #include "core/version_utils.h"
 #include "project/iproject.h"
@@ -35,16 +36,19 @@ TaskSetProjectVersion::~TaskSetProjectVersion() { markInterrupted(); }
 
 int TaskSetProjectVersion::start(IVariablesExpander* expander, IVariablesGetter* getter, IVariablesSetter* setter,
                                  IConditionHandler*, INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const bool failOnError = isFailOnError(expander);
-  return finishStart(setVersion(expander, getter), setter, resultVar, failOnError);
+  return finishStart(setVersion(expander, getter, texts), setter, resultVar, failOnError);
 }
 
-int TaskSetProjectVersion::setVersion(IVariablesExpander* expander, IVariablesGetter* getter) {
+int TaskSetProjectVersion::setVersion(IVariablesExpander* expander, IVariablesGetter* getter,
+                                      const TextLimitWatch& texts) {
   const QString name = getProjectName(expander);
   const QString versionId = expandedTrimmed(expander, propertyText(kVersionId));
   QString version = expandedTrimmed(expander, propertyText(kVersion));
   const QString autoStamp = expandedTrimmed(expander, propertyText(kAutoStamp));
+  if (const int code = refuseTooLongTexts(texts)) return code;
   VLOG_INFO(getName()) << logBlock(QStringLiteral("Try to set version. "),
                                    {{"Project name", name},
                                     {"Version ID", versionId},
@@ -73,6 +77,7 @@ int TaskSetProjectVersion::setVersion(IVariablesExpander* expander, IVariablesGe
                               << inProject << getId();
     } else {
       version = expandedTrimmed(expander, value);
+      if (const int code = refuseTooLongTexts(texts)) return code;
       VLOG_INFO(getName()) << "Version from the list of variables: '" << version << "' was received. "
                            << inProject << getId();
     }
@@ -95,6 +100,7 @@ int TaskSetProjectVersion::setVersion(IVariablesExpander* expander, IVariablesGe
   QString file;
   const QString ids = QLatin1String("Version ID: '") + versionId + QLatin1String("'. ");
   int code = selectVersionFile(project, versionId, expander, file);
+  if (const int refused = refuseTooLongTexts(texts)) return refused;  // the file's path
   if (code != build_codes::kOk) {
     VLOG_ERROR(getName()) << "Version file not defined. Error: " << code << ". " << ids << inProject << getId();
     return code;

@@ -30,5 +30,5 @@ class TaskSetProjectVersion : public TaskProject {
   [[nodiscard]] static int updateVersionFile(const QString& file, const QString& version);
 
  private:
-  [[nodiscard]] int setVersion(IVariablesExpander* expander, IVariablesGetter* getter);
+  [[nodiscard]] int setVersion(IVariablesExpander* expander, IVariablesGetter* getter, const TextLimitWatch& texts);
 };

@@ -5,6 +5,7 @@
 #include "build/result_codes.h"
 #include "build/version_file_text.h"
 #include "core/logger.h"
+#include "core/text_limit.h"
 
 namespace {
 
@@ -20,14 +21,16 @@ TaskVersionFileRead::~TaskVersionFileRead() { markInterrupted(); }
 
 int TaskVersionFileRead::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesSetter* setter,
                                IConditionHandler*, INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const bool failOnError = isFailOnError(expander);
-  return finishStart(read(expander, setter), setter, resultVar, failOnError);
+  return finishStart(read(expander, setter, texts), setter, resultVar, failOnError);
 }
 
-int TaskVersionFileRead::read(IVariablesExpander* expander, IVariablesSetter* setter) {
+int TaskVersionFileRead::read(IVariablesExpander* expander, IVariablesSetter* setter, const TextLimitWatch& texts) {
   const QString file = expandedTrimmed(expander, propertyText(kFile));
   const QString valueVar = expandedTrimmed(expander, propertyText(kValueVar));
+  if (const int code = refuseTooLongTexts(texts)) return code;
   int code = checkFileNamed(file);
   if (code != build_codes::kOk) return code;
 

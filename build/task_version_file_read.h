@@ -17,5 +17,5 @@ class TaskVersionFileRead : public TaskCommon {
   void interrupt() override { markInterrupted(); }
 
  private:
-  [[nodiscard]] int read(IVariablesExpander* expander, IVariablesSetter* setter);
+  [[nodiscard]] int read(IVariablesExpander* expander, IVariablesSetter* setter, const TextLimitWatch& texts);
 };

@@ -7,6 +7,7 @@
 #include "build/version_file_text.h"
 #include "core/logger.h"
 #include "core/text_helpers.h"
+#include "core/text_limit.h"
 #include "core/version_utils.h"
 
 namespace {
@@ -24,15 +25,17 @@ TaskVersionFileWrite::~TaskVersionFileWrite() { markInterrupted(); }
 
 int TaskVersionFileWrite::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesSetter* setter,
                                 IConditionHandler*, INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const bool failOnError = isFailOnError(expander);
-  return finishStart(write(expander), setter, resultVar, failOnError);
+  return finishStart(write(expander, texts), setter, resultVar, failOnError);
 }
 
-int TaskVersionFileWrite::write(IVariablesExpander* expander) {
+int TaskVersionFileWrite::write(IVariablesExpander* expander, const TextLimitWatch& texts) {
   const QString file = expandedTrimmed(expander, propertyText(kFile));
   QString version = expandedTrimmed(expander, propertyText(kVersion));
   const QString autoStamp = expandedTrimmed(expander, propertyText(kAutoStamp));
+  if (const int code = refuseTooLongTexts(texts)) return code;
   VLOG_INFO(getName()) << logBlock(QStringLiteral("Try to update version. "),
                                    {{"File", file}, {"Version", version}, {"Auto stamp", autoStamp}}, getId());
   int code = checkFileNamed(file);

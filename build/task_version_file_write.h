@@ -17,5 +17,5 @@ class TaskVersionFileWrite : public TaskCommon {
   void interrupt() override { markInterrupted(); }
 
  private:
-  [[nodiscard]] int write(IVariablesExpander* expander);
+  [[nodiscard]] int write(IVariablesExpander* expander, const TextLimitWatch& texts);
 };

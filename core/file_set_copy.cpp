@@ -9,6 +9,7 @@
 #include "core/path_utils.h"
 #include "core/result_codes.h"
 #include "core/text_helpers.h"
+#include "core/text_limit.h"
 #include "core/variables_expander.h"
 
 #include <QFileInfo>
@@ -82,12 +83,11 @@ QString correctedName(QString name, const NameCorrector& corrector) {
 }
 
 // Whether the set applies: no handler, no condition or a blank one lets it through.
-int checkSetCondition(const FileSetInfo& set, IVariablesExpander* expander, IConditionHandler* handler,
-                      bool& applies) {
+int checkSetCondition(const ExpandedFileSet& expandedSet, IConditionHandler* handler, bool& applies) {
   applies = true;
-  if (!handler || set.condition.isEmpty()) return kOk;
-  const QString condition = expanded(expander, set.condition).trimmed();
-  if (condition.isEmpty()) return kOk;
+  const FileSetInfo& set = expandedSet.set;
+  const QString& condition = expandedSet.condition;
+  if (!handler || condition.isEmpty()) return kOk;
   const QString details = QLatin1String("File set dir: ") + set.dir + QLatin1String(". \n") + indentUnit() +
                           QLatin1String("File set ID: ") + set.id + QLatin1String(". \n") + indentUnit() +
                           QLatin1String("Condition template: '") + set.condition + QLatin1String("'. \n") +
@@ -254,36 +254,67 @@ int copyDirectory(const QString& sourceDir, const QStringList& excludes, const Q
   return walk.copy(sourceRoot, targetRoot, source, targetDir);
 }
 
+std::vector<ExpandedFileSet> expandFileSets(const std::vector<FileSetInfo>& fileSets, IVariablesExpander* expander,
+                                            const FileSetSubdirs& subdirs) {
+  std::vector<ExpandedFileSet> out;
+  out.reserve(fileSets.size());
+  for (const FileSetInfo& set : fileSets) {
+    ExpandedFileSet& working = out.emplace_back();
+    working.set = set;
+    if (!set.condition.isEmpty()) working.condition = expanded(expander, set.condition).trimmed();
+    working.dir = expanded(expander, set.dir);
+    working.subdirs = targetSubdirs(set, subdirs, expander);
+    working.includes.reserve(set.includes.size());
+    for (const FileSetInclude& include : set.includes)
+      working.includes.push_back({expanded(expander, include.name).trimmed(),
+                                  expanded(expander, include.synonym).trimmed(),
+                                  expanded(expander, include.targetsubdir).trimmed()});
+  }
+  return out;
+}
+
 int copyFiles(const std::vector<FileSetInfo>& fileSets, const QString& targetDir, const QString& baseDir,
               const QString& configuration, IVariablesExpander* expander, IConditionHandler* handler,
               const FileSetSubdirs& subdirs, const std::atomic<bool>* stop) {
   if (targetDir.isEmpty()) return kEmptyTarget;
-  for (const FileSetInfo& set : fileSets) {
+  const TextLimitWatch texts;
+  const std::vector<ExpandedFileSet> sets = expandFileSets(fileSets, expander, subdirs);
+  if (texts.hit()) {
+    VLOG_ERROR(kTag) << "Nothing was copied: a text of the file sets would be longer than " << kMaxTextLength
+                     << " characters";
+    return kTextTooLong;
+  }
+  return copyFileSets(sets, targetDir, baseDir, configuration, handler, stop);
+}
+
+int copyFileSets(const std::vector<ExpandedFileSet>& sets, const QString& targetDir, const QString& baseDir,
+                 const QString& configuration, IConditionHandler* handler, const std::atomic<bool>* stop) {
+  if (targetDir.isEmpty()) return kEmptyTarget;
+  for (const ExpandedFileSet& working : sets) {
     if (isSet(stop)) return interruptedCopy();
     bool applies = true;
-    const int code = checkSetCondition(set, expander, handler, applies);
+    const int code = checkSetCondition(working, handler, applies);
     if (code != kOk) return code;
     if (!applies) continue;
 
-    const QString sourceDir = expanded(expander, set.dir);
-    const std::set<QString> setSubdirs = targetSubdirs(set, subdirs, expander);
+    const FileSetInfo& set = working.set;
+    const QString& sourceDir = working.dir;
     NameCorrector corrector;  // four empty texts when none is for this configuration
     findNameCorrectorByConfiguration(set.nameCorrectors, configuration, corrector);
 
-    for (const FileSetInclude& include : set.includes) {
+    for (const FileSetInclude& include : working.includes) {
       if (isSet(stop)) return interruptedCopy();
-      const QString name = expanded(expander, include.name).trimmed();
-      const QString synonym = expanded(expander, include.synonym).trimmed();
-      const QString targetSubdir = expanded(expander, include.targetsubdir).trimmed();
+      const QString& name = include.name;
+      const QString& targetSubdir = include.targetsubdir;
       if (name != QLatin1String("*")) {
-        const int rc = copyFileInclude(sourceDir, name, synonym, targetSubdir, corrector, setSubdirs, targetDir,
-                                       baseDir, stop);
+        const int rc = copyFileInclude(sourceDir, name, include.synonym, targetSubdir, corrector, working.subdirs,
+                                       targetDir, baseDir, stop);
         if (rc != kOk) return rc;
         continue;
       }
       if (sourceDir.isEmpty()) continue;
       const QString source = cleanAbsolutePath(makeAbsolutePath(baseDir, sourceDir));
-      for (const QString& subdir : setSubdirs) {
+      for (const QString& subdir : working.subdirs) {
         // Against the same base as a file include's target, so both kinds land in one tree.
         const QString target =
             cleanAbsolutePath(makeAbsolutePath(baseDir, includeTarget(targetDir, subdir, targetSubdir)));

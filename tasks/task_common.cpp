@@ -2,7 +2,9 @@
 
 #include "core/file_utils.h"
 #include "core/logger.h"
+#include "core/result_codes.h"
 #include "core/text_helpers.h"
+#include "core/text_limit.h"
 #include "core/variables.h"
 #include "core/variables_expander.h"
 #include "tasks/result_codes.h"
@@ -161,7 +163,9 @@ QString TaskCommon::getDependsExpanded(IVariablesExpander* expander) const {
 }
 
 QString TaskCommon::getResultVarExpanded(IVariablesExpander* expander) const {
-  return expandedTrimmed(expander, resultVar_);
+  const TextLimitWatch watch;
+  QString name = expandedTrimmed(expander, resultVar_);
+  return watch.hit() ? QString() : name;
 }
 
 bool TaskCommon::isFailOnError(IVariablesExpander* expander) const {
@@ -190,6 +194,13 @@ QString TaskCommon::propertyText(QLatin1String key) {
 int TaskCommon::finishStart(int code, IVariablesSetter* setter, const QString& resultVar, bool failOnError) const {
   if (!resultVar.isEmpty()) setVariable(setter, resultVar, QString::number(code));
   return failOnError ? code : 0;
+}
+
+int TaskCommon::refuseTooLongTexts(const TextLimitWatch& texts) const {
+  if (!texts.hit()) return task_codes::kOk;
+  VLOG_ERROR(name_) << "Nothing was done: a text of the task would be longer than " << kMaxTextLength
+                    << " characters. Error: " << core_codes::kTextTooLong << ". Task ID: " << id_;
+  return core_codes::kTextTooLong;
 }
 
 int TaskCommon::checkFileNamed(const QString& file) const {

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class TextLimitWatch;
+
 // The base of every task class: identity, the common attribute texts, the task's own
 // property store, the flags, the parent link and the owned children.
 class TaskCommon : public ITask {
@@ -71,6 +73,8 @@ class TaskCommon : public ITask {
 
   QString getCommentExpanded(IVariablesExpander* expander) const;
   QString getDependsExpanded(IVariablesExpander* expander) const;
+  // Empty when the name was refused for its length: no variable is set under the name
+  // as written.
   QString getResultVarExpanded(IVariablesExpander* expander) const;
   // True unless the expanded, trimmed text is a false word: empty counts as true.
   bool isFailOnError(IVariablesExpander* expander) const;
@@ -92,6 +96,11 @@ class TaskCommon : public ITask {
   // The first checks of a task that works on a named file: 71 for an empty name, 72
   // when nothing is there, each logged with the task's name and id; else 0.
   [[nodiscard]] int checkFileNamed(const QString& file) const;
+  // A task expands every text it uses, under a watch begun before its result variable,
+  // and asks this before its first effect: a text refused for its length is left as
+  // written, and acting on it would write, name or set the wrong thing. 0, or
+  // core_codes::kTextTooLong logged with the task's name and id.
+  [[nodiscard]] int refuseTooLongTexts(const TextLimitWatch& texts) const;
 
  private:
   // Read between every two files of a long walk: a load, not a lock.

@@ -6,6 +6,7 @@
 #include "core/logger.h"
 #include "core/path_utils.h"
 #include "core/text_helpers.h"
+#include "core/text_limit.h"
 #include "tasks/result_codes.h"
 #include "tasks/task_texts.h"
 
@@ -35,12 +36,13 @@ TaskCopyFiles::~TaskCopyFiles() { markInterrupted(); }
 
 int TaskCopyFiles::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesSetter* setter,
                          IConditionHandler*, INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const bool failOnError = isFailOnError(expander);
-  return finishStart(copy(expander), setter, resultVar, failOnError);
+  return finishStart(copy(expander, texts), setter, resultVar, failOnError);
 }
 
-int TaskCopyFiles::copy(IVariablesExpander* expander) {
+int TaskCopyFiles::copy(IVariablesExpander* expander, const TextLimitWatch& texts) {
   using namespace task_texts;
   const QString baseDir = baseDirectory();
   const QString file = resolved(baseDir, expandedTrimmed(expander, propertyText(kFile)));
@@ -53,6 +55,8 @@ int TaskCopyFiles::copy(IVariablesExpander* expander) {
   Options options;
   options.overwrite = !isFalse(overwrite);
   options.verbose = !isFalse(verbose);
+  const std::vector<WorkingSet> sets = workingFileSets(expander, baseDir);
+  if (const int code = refuseTooLongTexts(texts)) return code;
 
   const QString in = indentUnit();
   VLOG_INFO(kName) << "Try to copy files. \r\n"
@@ -82,7 +86,7 @@ int TaskCopyFiles::copy(IVariablesExpander* expander) {
     if (code != task_codes::kOk) return code;
   }
   if (toDir.isEmpty()) return task_codes::kOk;
-  for (const WorkingSet& working : workingFileSets(expander, baseDir)) {
+  for (const WorkingSet& working : sets) {
     const FileSetInfo& set = working.set;
     if (!dirExists(set.dir)) return task_codes::kDirectoryNotFound;
     if (isInterrupted()) return interrupted();

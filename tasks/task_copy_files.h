@@ -37,7 +37,7 @@ class TaskCopyFiles : public TaskWithFileSets {
     platform::FileId targetRootId;
   };
 
-  [[nodiscard]] int copy(IVariablesExpander* expander);
+  [[nodiscard]] int copy(IVariablesExpander* expander, const TextLimitWatch& texts);
   // The interrupted code, logged: a stop came between two files.
   [[nodiscard]] int interrupted() const;
   [[nodiscard]] int copyFileToDir(const QString& file, const QString& dir, const Options& options);

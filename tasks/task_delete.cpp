@@ -6,6 +6,7 @@
 #include "core/logger.h"
 #include "core/path_utils.h"
 #include "core/text_helpers.h"
+#include "core/text_limit.h"
 #include "tasks/result_codes.h"
 #include "tasks/task_texts.h"
 
@@ -21,18 +22,21 @@ TaskDelete::~TaskDelete() { markInterrupted(); }
 
 int TaskDelete::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesSetter* setter, IConditionHandler*,
                       INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const bool failOnError = isFailOnError(expander);
-  return finishStart(remove(expander), setter, resultVar, failOnError);
+  return finishStart(remove(expander, texts), setter, resultVar, failOnError);
 }
 
-int TaskDelete::remove(IVariablesExpander* expander) {
+int TaskDelete::remove(IVariablesExpander* expander, const TextLimitWatch& texts) {
   using namespace task_texts;
   const QString baseDir = baseDirectory();
   const QString file = resolved(baseDir, expandedTrimmed(expander, propertyText(kFile)));
   const QString dir = resolved(baseDir, expandedTrimmed(expander, propertyText(kDir)));
   const QString verboseText = expandedTrimmed(expander, propertyText(kVerbose));
   const bool verbose = !isFalse(verboseText);
+  const std::vector<WorkingSet> sets = workingFileSets(expander, baseDir);
+  if (const int code = refuseTooLongTexts(texts)) return code;
 
   const QString in = indentUnit();
   VLOG_INFO(kName) << "Try to delete files. \r\n"
@@ -54,7 +58,7 @@ int TaskDelete::remove(IVariablesExpander* expander) {
     const int code = removeDirectory(dir, verbose);
     if (code != task_codes::kOk) return code;
   }
-  for (const WorkingSet& working : workingFileSets(expander, baseDir)) {
+  for (const WorkingSet& working : sets) {
     const FileSetInfo& set = working.set;
     // Patterns that all came out empty name no file; taking that as "all files" would
     // empty the tree.

@@ -23,7 +23,7 @@ class TaskDelete : public TaskWithFileSets {
   void interrupt() override { markInterrupted(); }
 
  private:
-  [[nodiscard]] int remove(IVariablesExpander* expander);
+  [[nodiscard]] int remove(IVariablesExpander* expander, const TextLimitWatch& texts);
   // The interrupted code, logged: a stop came between two files.
   [[nodiscard]] int interrupted() const;
   [[nodiscard]] int removeFile(const QString& path, bool verbose);

@@ -1,6 +1,7 @@
 #include "tasks/task_echo.h"
 
 #include "core/logger.h"
+#include "core/text_limit.h"
 #include "core/variables_expander.h"
 #include "tasks/task_texts.h"
 
@@ -15,6 +16,7 @@ TaskEcho::~TaskEcho() { markInterrupted(); }
 
 int TaskEcho::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesSetter* setter, IConditionHandler*,
                     INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   QString message = propertyText(task_texts::kMessage);
   expandVariables(expander, message);
@@ -23,6 +25,7 @@ int TaskEcho::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesS
   expandVariables(expander, level);
   QString file = propertyText(task_texts::kFile);
   expandVariables(expander, file);
+  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, true);
   VLOG_TRACE(kName) << message;
   setVariable(setter, resultVar, QStringLiteral("0"));
   return 0;

@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "core/process_helper.h"
 #include "core/text_helpers.h"
+#include "core/text_limit.h"
 #include "core/variables_expander.h"
 #include "platform/stop_signals.h"
 
@@ -42,13 +43,13 @@ TaskExec::~TaskExec() { markInterrupted(); }
 
 int TaskExec::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesSetter* setter,
                     IConditionHandler*, INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const bool failOnError = isFailOnError(expander);
-  return finishStart(execute(expander, setter), setter, resultVar, failOnError);
+  return finishStart(execute(expander, setter, texts), setter, resultVar, failOnError);
 }
 
-int TaskExec::execute(IVariablesExpander* expander, IVariablesSetter* setter) {
-  const TextLimitWatch texts;
+int TaskExec::execute(IVariablesExpander* expander, IVariablesSetter* setter, const TextLimitWatch& texts) {
   const QString exe = unquoted(expandedTrimmed(expander, propertyText(kExe)));
   const QString dir = unquoted(expandedTrimmed(expander, propertyText(kDir)));
   const QString waitText = expandedTrimmed(expander, propertyText(kWaitTime));
@@ -66,10 +67,7 @@ int TaskExec::execute(IVariablesExpander* expander, IVariablesSetter* setter) {
     args << arg;
   }
 
-  if (texts.hit()) {
-    VLOG_ERROR(getName()) << "The command is not run: one of its texts is too long. Task ID: " << getId();
-    return core_codes::kTextTooLong;
-  }
+  if (const int code = refuseTooLongTexts(texts)) return code;
 
   setVariable(setter, exitCodeVar, QStringLiteral("0"));
   setVariable(setter, waitResultVar, falseString());

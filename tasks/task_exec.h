@@ -33,7 +33,7 @@ class TaskExec : public TaskCommon {
   void interrupt() override { markInterrupted(); }
 
  private:
-  [[nodiscard]] int execute(IVariablesExpander* expander, IVariablesSetter* setter);
+  [[nodiscard]] int execute(IVariablesExpander* expander, IVariablesSetter* setter, const TextLimitWatch& texts);
 
   std::unique_ptr<ProcessHelper> process_;
 };

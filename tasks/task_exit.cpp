@@ -2,6 +2,7 @@
 
 #include "core/logger.h"
 #include "core/text_helpers.h"
+#include "core/text_limit.h"
 #include "tasks/task_callbacks.h"
 #include "tasks/task_texts.h"
 
@@ -11,9 +12,11 @@ TaskExit::~TaskExit() { markInterrupted(); }
 
 int TaskExit::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesSetter* setter,
                     IConditionHandler*, INotifications* notifications) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const QString error = expandedTrimmed(expander, propertyText(task_texts::kError));
   const QString message = expandedTrimmed(expander, propertyText(task_texts::kMessage));
+  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, true);
   VLOG_INFO(getName()) << "\r\nError: '" << error << "'.\r\n    Message: '" << message << "'.\r\n    Task ID: "
                        << getId();
   if (notifications) {

@@ -2,6 +2,7 @@
 
 #include "core/environment_access.h"
 #include "core/logger.h"
+#include "core/text_limit.h"
 #include "core/variables_expander.h"
 #include "tasks/sys_var_report.h"
 
@@ -19,15 +20,17 @@ TaskExpandSysVar::~TaskExpandSysVar() { markInterrupted(); }
 
 int TaskExpandSysVar::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesSetter* setter,
                             IConditionHandler*, INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const bool failOnError = isFailOnError(expander);
-  return finishStart(expand(expander, setter), setter, resultVar, failOnError);
+  return finishStart(expand(expander, setter, texts), setter, resultVar, failOnError);
 }
 
-int TaskExpandSysVar::expand(IVariablesExpander* expander, IVariablesSetter* setter) {
+int TaskExpandSysVar::expand(IVariablesExpander* expander, IVariablesSetter* setter, const TextLimitWatch& texts) {
   QString text = propertyText(kText);
   expandVariables(expander, text);
   const QString valueVar = expandedTrimmed(expander, propertyText(kValueVar));
+  if (const int code = refuseTooLongTexts(texts)) return code;
 
   QString result;
   if (expandEnvironmentStrings(result, text) != 0) {

@@ -19,5 +19,5 @@ class TaskExpandSysVar : public TaskCommon {
   void interrupt() override { markInterrupted(); }
 
  private:
-  [[nodiscard]] int expand(IVariablesExpander* expander, IVariablesSetter* setter);
+  [[nodiscard]] int expand(IVariablesExpander* expander, IVariablesSetter* setter, const TextLimitWatch& texts);
 };

@@ -4,6 +4,7 @@
 #include "core/logger.h"
 #include "core/path_utils.h"
 #include "core/text_helpers.h"
+#include "core/text_limit.h"
 #include "tasks/result_codes.h"
 #include "tasks/task_texts.h"
 
@@ -41,12 +42,13 @@ TaskFindInFile::~TaskFindInFile() { markInterrupted(); }
 
 int TaskFindInFile::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesSetter* setter,
                           IConditionHandler*, INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const bool failOnError = isFailOnError(expander);
-  return finishStart(run(expander, setter), setter, resultVar, failOnError);
+  return finishStart(run(expander, setter, texts), setter, resultVar, failOnError);
 }
 
-int TaskFindInFile::run(IVariablesExpander* expander, IVariablesSetter* setter) {
+int TaskFindInFile::run(IVariablesExpander* expander, IVariablesSetter* setter, const TextLimitWatch& texts) {
   using namespace task_texts;
   QString file = expandedTrimmed(expander, propertyText(kFile));
   const QString openExisting = expandedTrimmed(expander, propertyText(kOpenExisting));
@@ -54,6 +56,7 @@ int TaskFindInFile::run(IVariablesExpander* expander, IVariablesSetter* setter) 
   const QString caseInsensitive = expandedTrimmed(expander, propertyText(kCaseInsensitive));
   const QString asRegExp = expandedTrimmed(expander, propertyText(kAsRegExp));
   const QString valueVar = expandedTrimmed(expander, propertyText(kValueVar));
+  if (const int code = refuseTooLongTexts(texts)) return code;
 
   const QString in = indentUnit();
   VLOG_INFO(kName) << "Try to find in the file. \r\n"

@@ -17,5 +17,5 @@ class TaskFindInFile : public TaskCommon {
   void interrupt() override { markInterrupted(); }
 
  private:
-  [[nodiscard]] int run(IVariablesExpander* expander, IVariablesSetter* setter);
+  [[nodiscard]] int run(IVariablesExpander* expander, IVariablesSetter* setter, const TextLimitWatch& texts);
 };

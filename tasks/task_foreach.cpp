@@ -5,6 +5,7 @@
 #include "core/result_codes.h"
 #include "core/scoped_variables_expander.h"
 #include "core/text_helpers.h"
+#include "core/text_limit.h"
 #include "core/variables_expander_helper.h"
 #include "core/variables_mgr.h"
 #include "tasks/result_codes.h"
@@ -55,12 +56,14 @@ int TaskForeach::onMessage(const QString& message) {
 int TaskForeach::start(IVariablesExpander* expander, IVariablesGetter* getter, IVariablesSetter* setter,
                        IConditionHandler* handler, INotifications* notifications) {
   const QString tag = task_texts::kForeach;
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const bool failOnError = isFailOnError(expander);
 
   QString itemName = unquoted(expandedTrimmed(expander, propertyText(task_texts::kItem)));
   const QString items = unquoted(expandedTrimmed(expander, propertyText(task_texts::kIn)));
   if (itemName.isEmpty()) itemName = task_texts::kItem;
+  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, failOnError);
 
   VLOG_INFO(tag) << "Try to process internal tasks. \r\n    Items: '" << items << "'.\r\n    Item name: '"
                  << itemName << "'.\r\n    Number of child tasks: " << getChildCount() << ".\r\n    Task ID: "

@@ -1,6 +1,7 @@
 #include "tasks/task_foreach_continue.h"
 
 #include "core/logger.h"
+#include "core/text_limit.h"
 #include "tasks/task_texts.h"
 
 TaskForeachContinue::TaskForeachContinue(std::uint64_t id, ITask* parent)
@@ -10,7 +11,9 @@ TaskForeachContinue::~TaskForeachContinue() { markInterrupted(); }
 
 int TaskForeachContinue::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesSetter* setter,
                                IConditionHandler*, INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
+  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, true);
   if (ITask* parent = getParent()) {
     VLOG_INFO(getName()) << "Send 'continue' message. Task ID: " << getId();
     (void)parent->onMessage(task_texts::kContinueMessage);  // advisory

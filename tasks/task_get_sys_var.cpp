@@ -3,6 +3,7 @@
 #include "core/environment_access.h"
 #include "core/logger.h"
 #include "core/text_helpers.h"
+#include "core/text_limit.h"
 #include "tasks/sys_var_report.h"
 
 namespace {
@@ -20,15 +21,17 @@ TaskGetSysVar::~TaskGetSysVar() { markInterrupted(); }
 
 int TaskGetSysVar::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesSetter* setter,
                          IConditionHandler*, INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const bool failOnError = isFailOnError(expander);
-  return finishStart(read(expander, setter), setter, resultVar, failOnError);
+  return finishStart(read(expander, setter, texts), setter, resultVar, failOnError);
 }
 
-int TaskGetSysVar::read(IVariablesExpander* expander, IVariablesSetter* setter) {
+int TaskGetSysVar::read(IVariablesExpander* expander, IVariablesSetter* setter, const TextLimitWatch& texts) {
   const QString name = expandedTrimmed(expander, propertyText(kVarName));
   const QString valueVar = expandedTrimmed(expander, propertyText(kValueVar));
   const bool system = isTrue(expandedTrimmed(expander, propertyText(kSystem)));
+  if (const int code = refuseTooLongTexts(texts)) return code;
 
   QString value;
   const char* received = nullptr;

@@ -18,5 +18,5 @@ class TaskGetSysVar : public TaskCommon {
   void interrupt() override { markInterrupted(); }
 
  private:
-  [[nodiscard]] int read(IVariablesExpander* expander, IVariablesSetter* setter);
+  [[nodiscard]] int read(IVariablesExpander* expander, IVariablesSetter* setter, const TextLimitWatch& texts);
 };

@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "core/properties_file.h"
 #include "core/text_helpers.h"
+#include "core/text_limit.h"
 #include "tasks/result_codes.h"
 #include "tasks/task_texts.h"
 
@@ -13,15 +14,18 @@ TaskLoadProperties::~TaskLoadProperties() { markInterrupted(); }
 
 int TaskLoadProperties::start(IVariablesExpander* expander, IVariablesGetter* getter, IVariablesSetter* setter,
                               IConditionHandler*, INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const bool failOnError = isFailOnError(expander);
-  return finishStart(load(expander, getter, setter), setter, resultVar, failOnError);
+  return finishStart(load(expander, getter, setter, texts), setter, resultVar, failOnError);
 }
 
-int TaskLoadProperties::load(IVariablesExpander* expander, IVariablesGetter* getter, IVariablesSetter* setter) {
+int TaskLoadProperties::load(IVariablesExpander* expander, IVariablesGetter* getter, IVariablesSetter* setter,
+                             const TextLimitWatch& texts) {
   const QString file = expandedTrimmed(expander, propertyText(task_texts::kFile));
   const QString replace = expandedTrimmed(expander, propertyText(task_texts::kReplace));
   const QString prefix = expandedTrimmed(expander, propertyText(task_texts::kVarPrefix));
+  if (const int code = refuseTooLongTexts(texts)) return code;
   int code = checkFileNamed(file);
   if (code != task_codes::kOk) return code;
   PropertiesFile properties;

@@ -16,5 +16,6 @@ class TaskLoadProperties : public TaskCommon {
   void interrupt() override { markInterrupted(); }
 
  private:
-  [[nodiscard]] int load(IVariablesExpander* expander, IVariablesGetter* getter, IVariablesSetter* setter);
+  [[nodiscard]] int load(IVariablesExpander* expander, IVariablesGetter* getter, IVariablesSetter* setter,
+                         const TextLimitWatch& texts);
 };

@@ -4,6 +4,7 @@
 #include "core/result_codes.h"
 #include "core/scoped_variables_expander.h"
 #include "core/text_helpers.h"
+#include "core/text_limit.h"
 #include "core/variables_expander_helper.h"
 #include "core/variables_mgr.h"
 #include "tasks/macrodef.h"
@@ -61,8 +62,10 @@ int TaskMacrodef::start(IVariablesExpander* expander, IVariablesGetter* getter, 
   // with this call's, so a text costs the same at any depth of calls.
   ScopedVariablesExpander callExpander(VariablesExpanderHelper::KindAt, &parameters, expander);
 
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(&callExpander);
   const bool failOnError = isFailOnError(&callExpander);
+  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, failOnError);
 
   int code = 0;
   if (!isInterruptTasks(getter)) {

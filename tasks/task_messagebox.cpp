@@ -1,5 +1,6 @@
 #include "tasks/task_messagebox.h"
 
+#include "core/text_limit.h"
 #include "core/variables_expander.h"
 #include "platform/message_box.h"
 #include "tasks/task_texts.h"
@@ -36,14 +37,15 @@ TaskMessagebox::~TaskMessagebox() { markInterrupted(); }
 
 int TaskMessagebox::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesSetter* setter,
                           IConditionHandler*, INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   QString message = propertyText(task_texts::kMessage);
   expandVariables(expander, message);
-  if (!message.isEmpty()) {
-    QString icon = propertyText(kIcon);
-    expandVariables(expander, icon);
+  QString icon = message.isEmpty() ? QString() : propertyText(kIcon);
+  expandVariables(expander, icon);
+  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, true);
+  if (!message.isEmpty())
     (void)platform::showMessageBox(boxKindOf(icon), QStringLiteral("BUILD SYSTEM"), message);  // always-zero
-  }
   setVariable(setter, resultVar, QStringLiteral("0"));
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "core/file_utils.h"
 #include "core/logger.h"
+#include "core/text_limit.h"
 #include "tasks/result_codes.h"
 #include "tasks/task_texts.h"
 
@@ -15,13 +16,15 @@ TaskMkdir::~TaskMkdir() { markInterrupted(); }
 
 int TaskMkdir::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesSetter* setter, IConditionHandler*,
                      INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const bool failOnError = isFailOnError(expander);
-  return finishStart(run(expander), setter, resultVar, failOnError);
+  return finishStart(run(expander, texts), setter, resultVar, failOnError);
 }
 
-int TaskMkdir::run(IVariablesExpander* expander) {
+int TaskMkdir::run(IVariablesExpander* expander, const TextLimitWatch& texts) {
   const QString dir = expandedTrimmed(expander, propertyText(task_texts::kDir));
+  if (const int code = refuseTooLongTexts(texts)) return code;
   if (dir.isEmpty()) {
     VLOG_INFO(kName) << "Directory to create not defined. Task ID: " << getId();
     return task_codes::kOk;

@@ -17,5 +17,5 @@ class TaskMkdir : public TaskCommon {
   void interrupt() override { markInterrupted(); }
 
  private:
-  [[nodiscard]] int run(IVariablesExpander* expander);
+  [[nodiscard]] int run(IVariablesExpander* expander, const TextLimitWatch& texts);
 };

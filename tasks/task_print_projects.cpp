@@ -2,6 +2,7 @@
 
 #include "core/logger.h"
 #include "core/text_helpers.h"
+#include "core/text_limit.h"
 #include "project/iprojects_provider.h"
 #include "tasks/print_listing.h"
 #include "tasks/result_codes.h"
@@ -143,12 +144,14 @@ TaskPrintProjects::~TaskPrintProjects() { markInterrupted(); }
 
 int TaskPrintProjects::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesSetter* setter,
                              IConditionHandler*, INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const bool failOnError = isFailOnError(expander);
   if (!getProjectsProvider()) return finishStart(task_codes::kNoProjectsProvider, setter, resultVar, failOnError);
   const bool showDependence = isTrue(expandedTrimmed(expander, propertyText(kShowDependence)));
   const bool details = isTrue(expandedTrimmed(expander, propertyText(kDetails)));
   const QString file = expandedTrimmed(expander, propertyText(task_texts::kFile));
+  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, failOnError);
   printListing(getName(), getId(), file, listing(details, showDependence));
   return finishStart(task_codes::kOk, setter, resultVar, failOnError);
 }

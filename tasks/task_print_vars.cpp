@@ -1,5 +1,6 @@
 #include "tasks/task_print_vars.h"
 
+#include "core/text_limit.h"
 #include "core/variables.h"
 #include "tasks/print_listing.h"
 #include "tasks/task_texts.h"
@@ -34,8 +35,10 @@ TaskPrintVars::~TaskPrintVars() { markInterrupted(); }
 
 int TaskPrintVars::start(IVariablesExpander* expander, IVariablesGetter* getter, IVariablesSetter* setter,
                          IConditionHandler*, INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const QString file = expandedTrimmed(expander, propertyText(task_texts::kFile));
+  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, true);
   const QString rule = QStringLiteral("-----------------------------");
   QString listing = QStringLiteral("Variables list:\n\n");
   appendRow(listing, rule, QStringLiteral("--------"), rule);

@@ -2,6 +2,7 @@
 
 #include "core/logger.h"
 #include "core/path_utils.h"
+#include "core/variables.h"
 #include "tasks/task_runner.h"
 
 #include <QDir>
@@ -82,4 +83,18 @@ void TaskProject::passOutSubdirToDependences(IVariablesExpander* expander, IVari
         << "Output subdirectory was set for all child tasks. Project name: '" << projectName << "'. Subdirectory: '"
         << subdir << "'. Task ID: " << getId();
   }
+}
+
+void TaskProject::VariablesPutBack::set(const QString& name, const QString& value) {
+  if (!setter_ || name.isEmpty()) return;
+  Old old{name, QString(), false};
+  old.existed = getter_ && getter_->get(name, old.value) == 0;
+  old_.push_back(old);
+  setVariable(setter_, name, value);
+}
+
+void TaskProject::VariablesPutBack::putBack() {
+  for (auto it = old_.rbegin(); it != old_.rend(); ++it)
+    (void)(it->existed ? setter_->set(it->name, it->value) : setter_->remove(it->name));  // as they were
+  old_.clear();
 }

@@ -10,6 +10,8 @@
 
 class IProject;
 class IProjectsProvider;
+class IVariablesGetter;
+class IVariablesSetter;
 
 // Name-value pairs that a build task turns into the environment of its processes.
 using TaskEnvironment = QMap<QString, QString>;
@@ -50,6 +52,27 @@ class TaskProject : public TaskCommon {
   // Lines go to the log category given.
   void passOutSubdirToDependences(IVariablesExpander* expander, IVariablesGetter* getter, IConditionHandler* handler,
                                   std::uint64_t logCategory, TaskProject* dependencesHolder = nullptr);
+
+ protected:
+  // Variables a project task sets for the texts it expands next, which may name them:
+  // when one of those texts is refused for its length, putBack gives each its old value
+  // again (or removes it), so that the refusing task has changed no variable.
+  class VariablesPutBack {
+   public:
+    VariablesPutBack(IVariablesGetter* getter, IVariablesSetter* setter) : getter_(getter), setter_(setter) {}
+    void set(const QString& name, const QString& value);
+    void putBack();
+
+   private:
+    struct Old {
+      QString name;
+      QString value;
+      bool existed;
+    };
+    IVariablesGetter* getter_;
+    IVariablesSetter* setter_;
+    std::vector<Old> old_;
+  };
 
  private:
   mutable QMutex fileSetsMutex_;

@@ -2,6 +2,7 @@
 
 #include "core/logger.h"
 #include "core/text_helpers.h"
+#include "core/text_limit.h"
 #include "core/variables_expander.h"
 #include "platform/message_box.h"
 #include "tasks/task_texts.h"
@@ -16,9 +17,11 @@ TaskQuestion::~TaskQuestion() { markInterrupted(); }
 
 int TaskQuestion::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesSetter* setter,
                         IConditionHandler*, INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   QString message = propertyText(task_texts::kMessage);
   expandVariables(expander, message);
+  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, true);
   if (message.isEmpty()) return 0;
   const platform::QuestionAnswer answer = platform::showQuestion(QStringLiteral("BUILD SYSTEM"), message);
   if (answer == platform::QuestionAnswer::Unattended)

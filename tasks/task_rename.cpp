@@ -4,6 +4,7 @@
 #include "core/logger.h"
 #include "core/path_utils.h"
 #include "core/text_helpers.h"
+#include "core/text_limit.h"
 #include "tasks/result_codes.h"
 #include "tasks/task_texts.h"
 
@@ -36,14 +37,16 @@ TaskRename::~TaskRename() { markInterrupted(); }
 
 int TaskRename::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesSetter* setter, IConditionHandler*,
                       INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const bool failOnError = isFailOnError(expander);
-  return finishStart(run(expander), setter, resultVar, failOnError);
+  return finishStart(run(expander, texts), setter, resultVar, failOnError);
 }
 
-int TaskRename::run(IVariablesExpander* expander) {
+int TaskRename::run(IVariablesExpander* expander, const TextLimitWatch& texts) {
   const QString src = withoutTrailingSeparators(expandedTrimmed(expander, propertyText(task_texts::kSrc)));
   const QString newName = expandedTrimmed(expander, propertyText(task_texts::kNewName));
+  if (const int code = refuseTooLongTexts(texts)) return code;
   const QString in = indentUnit();
   VLOG_INFO(kName) << "Try to rename the file (or directory). \r\n"
                    << in << "Source file or directory: '" << src << "'.\r\n"

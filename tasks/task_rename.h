@@ -18,5 +18,5 @@ class TaskRename : public TaskCommon {
   void interrupt() override { markInterrupted(); }
 
  private:
-  [[nodiscard]] int run(IVariablesExpander* expander);
+  [[nodiscard]] int run(IVariablesExpander* expander, const TextLimitWatch& texts);
 };

@@ -3,6 +3,7 @@
 #include "core/file_utils.h"
 #include "core/logger.h"
 #include "core/path_utils.h"
+#include "core/text_limit.h"
 #include "platform/file_system.h"
 #include "tasks/result_codes.h"
 #include "tasks/task_texts.h"
@@ -17,13 +18,15 @@ TaskSetCurrDir::~TaskSetCurrDir() { markInterrupted(); }
 
 int TaskSetCurrDir::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesSetter* setter,
                           IConditionHandler*, INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const bool failOnError = isFailOnError(expander);
-  return finishStart(run(expander), setter, resultVar, failOnError);
+  return finishStart(run(expander, texts), setter, resultVar, failOnError);
 }
 
-int TaskSetCurrDir::run(IVariablesExpander* expander) {
+int TaskSetCurrDir::run(IVariablesExpander* expander, const TextLimitWatch& texts) {
   const QString dir = expandedTrimmed(expander, propertyText(task_texts::kDir));
+  if (const int code = refuseTooLongTexts(texts)) return code;
   if (dir.isEmpty()) {
     VLOG_INFO(kName) << "Directory not defined. Task ID: " << getId();
     return task_codes::kOk;

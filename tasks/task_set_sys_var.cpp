@@ -3,6 +3,7 @@
 #include "core/environment_access.h"
 #include "core/logger.h"
 #include "core/text_helpers.h"
+#include "core/text_limit.h"
 #include "core/variables_expander.h"
 #include "tasks/sys_var_report.h"
 
@@ -21,16 +22,18 @@ TaskSetSysVar::~TaskSetSysVar() { markInterrupted(); }
 
 int TaskSetSysVar::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesSetter* setter,
                          IConditionHandler*, INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const bool failOnError = isFailOnError(expander);
-  return finishStart(write(expander), setter, resultVar, failOnError);
+  return finishStart(write(expander, texts), setter, resultVar, failOnError);
 }
 
-int TaskSetSysVar::write(IVariablesExpander* expander) {
+int TaskSetSysVar::write(IVariablesExpander* expander, const TextLimitWatch& texts) {
   const QString name = expandedTrimmed(expander, propertyText(kVarName));
   QString value = propertyText(kValue);
   expandVariables(expander, value);
   const bool system = isTrue(expandedTrimmed(expander, propertyText(kSystem)));
+  if (const int code = refuseTooLongTexts(texts)) return code;
 
   const bool ok = system ? setSystemEnvironmentVariable(name, value) == 0
                          : setProcessEnvironmentVariable(name, value) == 0;

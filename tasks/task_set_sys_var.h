@@ -19,5 +19,5 @@ class TaskSetSysVar : public TaskCommon {
   void interrupt() override { markInterrupted(); }
 
  private:
-  [[nodiscard]] int write(IVariablesExpander* expander);
+  [[nodiscard]] int write(IVariablesExpander* expander, const TextLimitWatch& texts);
 };

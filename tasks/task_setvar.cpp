@@ -2,6 +2,7 @@
 
 #include "core/logger.h"
 #include "core/text_helpers.h"
+#include "core/text_limit.h"
 #include "core/variables.h"
 #include "core/variables_expander.h"
 #include "tasks/task_callbacks.h"
@@ -13,12 +14,14 @@ TaskSetvar::~TaskSetvar() { markInterrupted(); }
 
 int TaskSetvar::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesSetter* setter,
                       IConditionHandler* handler, INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const bool failOnError = isFailOnError(expander);
-  return finishStart(setValue(expander, setter, handler), setter, resultVar, failOnError);
+  return finishStart(setValue(expander, setter, handler, texts), setter, resultVar, failOnError);
 }
 
-int TaskSetvar::setValue(IVariablesExpander* expander, IVariablesSetter* setter, IConditionHandler* handler) {
+int TaskSetvar::setValue(IVariablesExpander* expander, IVariablesSetter* setter, IConditionHandler* handler,
+                         const TextLimitWatch& texts) {
   const QString name = expandedTrimmed(expander, propertyText(task_texts::kVarName));
   QString value = propertyText(task_texts::kVarValue);
   if (expandVariablesChecked(expander, value) != 0) {
@@ -27,6 +30,7 @@ int TaskSetvar::setValue(IVariablesExpander* expander, IVariablesSetter* setter,
     return core_codes::kTextTooLong;
   }
   const bool asExpression = isTrue(expandedTrimmed(expander, propertyText(task_texts::kAsExpression)));
+  if (const int code = refuseTooLongTexts(texts)) return code;
   if (!setter) return 0;
 
   if (asExpression && handler) {

@@ -17,5 +17,6 @@ class TaskSetvar : public TaskCommon {
   void interrupt() override { markInterrupted(); }
 
  private:
-  [[nodiscard]] int setValue(IVariablesExpander* expander, IVariablesSetter* setter, IConditionHandler* handler);
+  [[nodiscard]] int setValue(IVariablesExpander* expander, IVariablesSetter* setter, IConditionHandler* handler,
+                             const TextLimitWatch& texts);
 };

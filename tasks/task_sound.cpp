@@ -3,6 +3,7 @@
 #include "core/file_utils.h"
 #include "core/path_utils.h"
 #include "core/text_helpers.h"
+#include "core/text_limit.h"
 #include "platform/sound.h"
 #include "tasks/task_texts.h"
 
@@ -29,9 +30,11 @@ TaskSound::~TaskSound() { markInterrupted(); }
 
 int TaskSound::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesSetter* setter, IConditionHandler*,
                      INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const QString type = expandedTrimmed(expander, propertyText(kSoundType));
   const QString file = expandedTrimmed(expander, propertyText(task_texts::kFile));
+  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, true);
   bool played = false;
   if (!file.isEmpty()) {
     const QString path =

@@ -1,6 +1,7 @@
 #include "tasks/task_system.h"
 
 #include "core/logger.h"
+#include "core/text_limit.h"
 #include "platform/shell_command.h"
 #include "platform/stop_signals.h"
 #include "tasks/result_codes.h"
@@ -26,14 +27,16 @@ TaskSystem::~TaskSystem() { markInterrupted(); }
 
 int TaskSystem::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesSetter* setter,
                       IConditionHandler*, INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const bool failOnError = isFailOnError(expander);
-  return finishStart(execute(expander, setter), setter, resultVar, failOnError);
+  return finishStart(execute(expander, setter, texts), setter, resultVar, failOnError);
 }
 
-int TaskSystem::execute(IVariablesExpander* expander, IVariablesSetter* setter) {
+int TaskSystem::execute(IVariablesExpander* expander, IVariablesSetter* setter, const TextLimitWatch& texts) {
   const QString cmd = expandedTrimmed(expander, propertyText(kCmd));
   const QString exitCodeVar = expandedTrimmed(expander, propertyText(kExitCodeVar));
+  if (const int code = refuseTooLongTexts(texts)) return code;
   setVariable(setter, exitCodeVar, QStringLiteral("0"));
   VLOG_INFO(getName()) << "Task ID: " << getId() << ". Try to execute: \r\n    Command: " << cmd
                        << "\r\n    Exit code variable: " << exitCodeVar << "\r\n";

@@ -21,7 +21,7 @@ class TaskSystem : public TaskCommon {
   void interrupt() override { markInterrupted(); }
 
  private:
-  [[nodiscard]] int execute(IVariablesExpander* expander, IVariablesSetter* setter);
+  [[nodiscard]] int execute(IVariablesExpander* expander, IVariablesSetter* setter, const TextLimitWatch& texts);
 };
 
 // Runs one command line through the command interpreter and waits for it: 0 and its

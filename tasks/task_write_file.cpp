@@ -4,6 +4,7 @@
 #include "core/logger.h"
 #include "core/path_utils.h"
 #include "core/text_helpers.h"
+#include "core/text_limit.h"
 #include "core/variables_expander.h"
 #include "platform/whole_file.h"
 #include "tasks/result_codes.h"
@@ -23,12 +24,13 @@ TaskWriteFile::~TaskWriteFile() { markInterrupted(); }
 
 int TaskWriteFile::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesSetter* setter,
                          IConditionHandler*, INotifications*) {
+  const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
   const bool failOnError = isFailOnError(expander);
-  return finishStart(run(expander), setter, resultVar, failOnError);
+  return finishStart(run(expander, texts), setter, resultVar, failOnError);
 }
 
-int TaskWriteFile::run(IVariablesExpander* expander) {
+int TaskWriteFile::run(IVariablesExpander* expander, const TextLimitWatch& texts) {
   using namespace task_texts;
   QString file = expandedTrimmed(expander, propertyText(kFile));
   const QString openExisting = expandedTrimmed(expander, propertyText(kOpenExisting));
@@ -37,6 +39,7 @@ int TaskWriteFile::run(IVariablesExpander* expander) {
   std::vector<QString> items;
   (void)getProperties()->getStringList(kText, items);  // no list: nothing to write
   for (QString& item : items) expandVariables(expander, item);
+  if (const int code = refuseTooLongTexts(texts)) return code;
 
   const QString in = indentUnit();
   VLOG_INFO(kName) << "Try to write into file. \r\n"

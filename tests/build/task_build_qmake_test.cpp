@@ -1,6 +1,7 @@
 #include "build/task_build.h"
 #include "build/task_build_qmake.h"
 
+#include "core/text_limit.h"
 #include "project/fake_projects.h"
 #include "tasks/task_test_env.h"
 
@@ -324,6 +325,50 @@ TEST_F(TaskBuildQmakeTest, FileSetsOfTheBuildDirectoryAreCopiedFromThisStartsBui
   EXPECT_TRUE(capture_.log().contains("Failed to copy project files. Project name: 'app'. Output: '" + path("out2") +
                                       "'. Task ID: 7"));
   EXPECT_EQ(2u, state("built").size());
+}
+
+// A text refused for its length is found before the tools run: nothing is built, made
+// or copied, and the current build's variables keep their values.
+TEST_F(TaskBuildQmakeTest, ATextBeyondTheTextLimitStopsTheBuildBeforeItBegins) {
+  FileSetInfo bin;
+  bin.id = "bin";
+  bin.dir = ".";
+  bin.includes.push_back({"app", QString(), QString()});
+  const struct {
+    const char* name;
+    TaskEnvironment environment;
+    const char* include;        // of the project's file set
+    const char* configuration;  // each case a build of its own
+  } cases[] = {
+      {"an entry of the tools' environment", {{"FOO", "${big}${big}"}}, "app", "release"},
+      {"a file set of the copy after the build", {}, "${big}${big}", "debug"},
+  };
+  EXPECT_EQ(0, vars_.set("big", QString(kMaxTextLength / 2 + 1, 'x')));
+  make("touch app");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bin.includes[0].name = c.include;
+    project_->setOutputs({bin});
+    EXPECT_EQ(0, vars_.set("internal.current.build.configuration", "before"));
+    (void)vars_.remove("internal.current.build.target");  // gone, whether it was there or not
+    const size_t built = state("built").size();
+    auto t = task(path("out"), path("build"));
+    EXPECT_EQ(0, t->getPropertiesSetter()->setString("configuration", c.configuration));
+    t->setEnvironment(c.environment);
+
+    EXPECT_EQ(703, run(*t));
+    EXPECT_EQ(0, runs("qmake.log"));
+    EXPECT_FALSE(QFileInfo::exists(path("build")));
+    EXPECT_FALSE(QFileInfo::exists(path("out")));
+    QFile::remove(path("qmake.log"));  // each case on its own, also where one fails
+    QDir(path("build")).removeRecursively();
+    QDir(path("out")).removeRecursively();
+    EXPECT_EQ("before", var("internal.current.build.configuration"));
+    EXPECT_EQ("<unset>", var("internal.current.build.target"));
+    EXPECT_EQ(built, state("built").size());
+    EXPECT_TRUE(capture_.log().contains(
+        "Nothing was done: a text of the task would be longer than 16777216 characters. Error: 703. Task ID: 7"));
+  }
 }
 
 TEST_F(TaskBuildQmakeTest, RelativePathsAreTakenFromTheCurrentDirectoryOnceAtTheStart) {

@@ -1,5 +1,6 @@
 #include "build/task_copy_project_files.h"
 
+#include "core/text_limit.h"
 #include "project/fake_projects.h"
 #include "tasks/task_test_env.h"
 #include "project/project_state.h"
@@ -166,6 +167,21 @@ TEST_F(TaskCopyProjectFilesTest, SubdirectoriesFromVariables) {
                                           "    File set directory: 'bin'.\r\n    File set ID: 'bin'.\r\n"
                                           "    File set subdirectory: 'tools, bin'.\r\n"
                                           "    Fileset IDs: '*'.\r\n    Task ID: 7"));
+}
+
+// The later set's subdirectory is refused for its length: the earlier set is not copied
+// either, and the current build's variables keep their values.
+TEST_F(TaskCopyProjectFilesTest, ATextBeyondTheTextLimitCopiesNothing) {
+  ASSERT_EQ(0, vars_.set("big", QString(kMaxTextLength / 2 + 1, 'x')));
+  ASSERT_EQ(0, vars_.set("lib.lib.fileset.prefer.out.subdir", "${big}${big}"));
+  ASSERT_EQ(0, vars_.set("internal.current.build.configuration", "before"));
+  EXPECT_EQ(703, run(*task(path("out"), "bin,lib")));
+  EXPECT_FALSE(QFileInfo::exists(path("out")));
+  EXPECT_EQ("before", var("internal.current.build.configuration"));
+  EXPECT_EQ("<unset>", var("internal.current.build.platform"));
+  EXPECT_TRUE(recorded().empty());
+  EXPECT_TRUE(capture_.log().contains(
+      "Nothing was done: a text of the task would be longer than 16777216 characters. Error: 703. Task ID: 7"));
 }
 
 TEST_F(TaskCopyProjectFilesTest, ARecursiveSubdirectoryReachesTheDependences) {

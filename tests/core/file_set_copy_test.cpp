@@ -2,6 +2,7 @@
 
 #include "core/condition_handler.h"
 #include "core/file_utils.h"
+#include "core/text_limit.h"
 #include "core/variables_expander_helper.h"
 #include "core/variables_mgr.h"
 #include "test_support.h"
@@ -142,6 +143,14 @@ TEST_F(FileSetCopyTest, FailuresStopTheCopy) {
   EXPECT_EQ(QStringList({"a.txt"}), tree("out")) << "what was copied before the failure stays, nothing after";
   EXPECT_TRUE(QFileInfo(at("out/deep/er")).isDir()) << "the target's directory comes before the source check";
   EXPECT_TRUE(capture_.log().contains("Source file '" + at("src/missing.txt") + "' not found"));
+
+  // A text of a later set refused for its length: not even the first set is copied.
+  ASSERT_EQ(0, vars_.set("big", QString(kMaxTextLength / 2 + 1, 'x')));
+  EXPECT_EQ(703, copy({fileSet("src", {{"a.txt", "", ""}}), fileSet("src", {{"c.txt", "", "${big}${big}"}})},
+                      "refused"));
+  EXPECT_FALSE(QFileInfo::exists(at("refused")));
+  EXPECT_TRUE(capture_.log().contains(
+      "Nothing was copied: a text of the file sets would be longer than 16777216 characters"));
 }
 
 TEST_F(FileSetCopyTest, AReplacedTargetIsSwappedInWholeAndKeepsTheSourceBits) {

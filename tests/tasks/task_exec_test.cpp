@@ -127,7 +127,8 @@ TEST_F(TaskExecTest, ArgumentBeyondTheTextLimitIsNotRun) {
   setArgs({"${big}${big}"});
   EXPECT_EQ(703, start(task_));
   EXPECT_FALSE(QFileInfo::exists(marker));
-  EXPECT_TRUE(capture_.log().contains("The command is not run: one of its texts is too long. Task ID: 1"));
+  EXPECT_TRUE(capture_.log().contains(
+      "Nothing was done: a text of the task would be longer than 16777216 characters. Error: 703. Task ID: 1"));
 }
 
 TEST_F(TaskExecTest, StripsNestedQuotesFromProgramDirectoryAndOutput) {

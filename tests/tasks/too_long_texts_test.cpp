@@ -1,0 +1,123 @@
+// A task whose text was refused for its length sets no variable: not under a name as
+// written, not from a value as written, not by a child run for an item as written.
+
+#include "build/task_version_file_read.h"
+#include "core/text_limit.h"
+#include "task_test_support.h"
+#include "tasks/task_echo.h"
+#include "tasks/task_exit.h"
+#include "tasks/task_expand_sys_var.h"
+#include "tasks/task_find_in_file.h"
+#include "tasks/task_foreach.h"
+#include "tasks/task_get_sys_var.h"
+#include "tasks/task_load_properties.h"
+#include "tasks/task_setvar.h"
+#include "test_support.h"
+
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace task_testing;
+using testing_support::ScopedLogCapture;
+
+namespace {
+
+constexpr std::uint64_t kId = 4;
+
+template <typename T>
+std::unique_ptr<ITask> makeTask(std::initializer_list<std::pair<const char*, QString>> properties) {
+  auto task = std::make_unique<T>(kId, nullptr);
+  for (const auto& [key, value] : properties) EXPECT_EQ(0, task->getPropertiesSetter()->setString(key, value));
+  return task;
+}
+
+QMap<QString, QString> variablesOf(VariablesMgr& variables) {
+  QMap<QString, QString> out;
+  for (int i = 0; i < variables.count(); ++i) {
+    QString name, value;
+    if (variables.getAt(i, name, value) == 0) out.insert(name, value);
+  }
+  return out;
+}
+
+QStringList changedBetween(const QMap<QString, QString>& before, const QMap<QString, QString>& after) {
+  QStringList out;
+  for (auto it = after.cbegin(); it != after.cend(); ++it)
+    if (!before.contains(it.key()) || before.value(it.key()) != it.value()) out << it.key();
+  for (auto it = before.cbegin(); it != before.cend(); ++it)
+    if (!after.contains(it.key())) out << it.key();
+  return out;
+}
+
+TEST(TooLongTextsTest, TaskWhoseTextIsRefusedSetsNoVariable) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString text = dir.filePath("text.txt");
+  const QString properties = dir.filePath("a.properties");
+  const QString header = dir.filePath("version.h");
+  testing_support::writeFile(text, "a needle\n");
+  testing_support::writeFile(properties, "a=1\n");
+  testing_support::writeFile(header, "#define INTVER 1,2,3,4\n");
+
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<ITask>()> make;
+  } cases[] = {
+      {"setvar whose name is refused",
+       [] { return makeTask<TaskSetvar>({{"varName", "v${big}${big}"}, {"varValue", "1"}}); }},
+      {"setvar whose asExpression is refused",
+       [] { return makeTask<TaskSetvar>({{"varName", "v"}, {"varValue", "1"}, {"asExpression", "${big}${big}"}}); }},
+      {"findinfile whose variable is refused",
+       [&] { return makeTask<TaskFindInFile>({{"file", text}, {"text", "needle"}, {"valuevar", "f${big}${big}"}}); }},
+      {"findinfile whose text is refused",
+       [&] { return makeTask<TaskFindInFile>({{"file", text}, {"text", "${big}${big}"}, {"valuevar", "found"}}); }},
+      {"getsysvar whose variable is refused",
+       [] { return makeTask<TaskGetSysVar>({{"name", "PATH"}, {"valuevar", "p${big}${big}"}}); }},
+      {"expandsysvar whose text is refused",
+       [] { return makeTask<TaskExpandSysVar>({{"text", "%PATH%${big}${big}"}, {"valuevar", "p"}}); }},
+      {"loadproperties whose prefix is refused",
+       [&] {
+         return makeTask<TaskLoadProperties>({{"file", properties}, {"replace", "yes"}, {"varprefix", "${big}${big}."}});
+       }},
+      {"versionfileread whose variable is refused",
+       [&] { return makeTask<TaskVersionFileRead>({{"file", header}, {"valuevar", "v${big}${big}"}}); }},
+      {"exit whose message is refused", [] { return makeTask<TaskExit>({{"message", "${big}${big}"}}); }},
+      {"echo whose result variable is refused",
+       [] {
+         auto task = makeTask<TaskEcho>({{"message", "hi"}});
+         task->setResultVar("r${big}${big}");
+         return task;
+       }},
+      {"foreach whose items are refused",
+       [] {
+         auto loop = makeTask<TaskForeach>({{"in", "${big}${big}"}});
+         auto* child = new TaskSetvar(kId + 1, nullptr);
+         EXPECT_EQ(0, child->getPropertiesSetter()->setString("varName", "ran"));
+         EXPECT_EQ(0, child->getPropertiesSetter()->setString("varValue", "yes"));
+         EXPECT_EQ(0, loop->addChild(child));
+         return loop;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Errors only: the runner's details block would expand the result variable itself.
+    ScopedLogCapture capture(logger::LogError);
+    RunFixture f;
+    EXPECT_EQ(0, f.variables.set("big", QString(kMaxTextLength / 2 + 1, 'x')));
+    const std::unique_ptr<ITask> task = c.make();
+    const QMap<QString, QString> before = variablesOf(f.variables);
+
+    EXPECT_EQ(703, f.run(task.get()));
+    EXPECT_EQ(QStringList(), changedBetween(before, variablesOf(f.variables)));
+    EXPECT_TRUE(capture.log().contains(
+        "Nothing was done: a text of the task would be longer than 16777216 characters. Error: 703. Task ID: 4"))
+        << capture.log().texts().join('\n').toStdString();
+  }
+}
+
+}  // namespace
