@@ -9,6 +9,7 @@
 #include "core/os_info.h"
 #include "core/path_utils.h"
 #include "core/tool_paths.h"
+#include "platform/file_name_codec.h"
 #include "platform/process_tree.h"
 #include "project/iproject.h"
 
@@ -110,7 +111,7 @@ int TaskBuildQmake::build(IVariablesExpander* expander, IVariablesGetter* getter
   code = copyOutputs(run, expander, getter, handler);
   if (code != kOk) {
     VLOG_ERROR(kName) << "Failed to copy project files. Project name: '" << run.projectName << "'. Output: '"
-                      << run.output << "'. Task ID: " << getId();
+                      << platform::readableName(run.output) << "'. Task ID: " << getId();
     return code;
   }
   code = markProcessed(run);
@@ -129,8 +130,8 @@ int TaskBuildQmake::runTools(const BuildRun& run, IVariablesExpander* expander, 
     return kNoProjectFile;
   }
   if (!isExecutableFile(qmake)) {
-    VLOG_ERROR(kName) << "Qmake file not found! Qmake path: '" << qmake << "'. Project name: '" << run.projectName
-                      << "'. Task ID: " << id;
+    VLOG_ERROR(kName) << "Qmake file not found! Qmake path: '" << platform::readableName(qmake) << "'. Project name: '"
+                      << run.projectName << "'. Task ID: " << id;
     return kQmakeNotFound;
   }
   if (make.isEmpty()) {
@@ -138,7 +139,7 @@ int TaskBuildQmake::runTools(const BuildRun& run, IVariablesExpander* expander, 
     return kNoMakeCommand;
   }
   if (!makePath(run.outputBuildDir) && !dirExists(run.outputBuildDir)) {
-    VLOG_ERROR(kName) << "Output build directory is not found! Path: '" << run.outputBuildDir
+    VLOG_ERROR(kName) << "Output build directory is not found! Path: '" << platform::readableName(run.outputBuildDir)
                       << "'. Project name: '" << run.projectName << "'. Task ID: " << id;
     return kNoOutputBuildDir;
   }
@@ -153,9 +154,9 @@ int TaskBuildQmake::runTools(const BuildRun& run, IVariablesExpander* expander, 
   if (!run.extraParam.isEmpty()) arguments << run.extraParam;
   arguments << run.projectFile;
   {
-    QString line = QLatin1String("Task ID: ") + QString::number(id) + QLatin1String(". Try to run: \"") + qmake +
-                   QLatin1String("\" ");
-    for (const QString& argument : arguments) line += argument + QLatin1Char(' ');
+    QString line = QLatin1String("Task ID: ") + QString::number(id) + QLatin1String(". Try to run: \"") +
+                   platform::readableName(qmake) + QLatin1String("\" ");
+    for (const QString& argument : arguments) line += platform::readableName(argument) + QLatin1Char(' ');
     VLOG_CAT(logger::LogInfo, logger::FilterTaskBuild, kName) << line;
   }
   // A stop that came since the build began starts no further tool.
@@ -183,10 +184,11 @@ bool TaskBuildQmake::runTool(const QString& program, const QStringList& argument
   const int exitCode = ran ? process.exitCode() : -1;
   if (ran && exitCode == 0) return true;
   if (!ran) {
-    VLOG_ERROR(kName) << "Failed to run '" << program << "': " << process.errorString() << ". Task ID: " << getId();
+    VLOG_ERROR(kName) << "Failed to run '" << platform::readableName(program) << "': " << process.errorString()
+                      << ". Task ID: " << getId();
   }
   VLOG_ERROR(kName) << "Failed to build. Exit code: " << exitCode << ". Project name: '" << run.projectName
-                    << "'. Output: '" << run.output << "'. Task ID: " << getId();
+                    << "'. Output: '" << platform::readableName(run.output) << "'. Task ID: " << getId();
   return false;
 }
 
@@ -249,10 +251,10 @@ int TaskBuildQmake::copyOutputs(const BuildRun& run, IVariablesExpander* expande
     VLOG_CAT(logger::LogInfo, logger::FilterTaskBuild, kName)
         << logBlock(QStringLiteral("File set subdirectory info. "),
                     {{"Project name", run.projectName},
-                     {"Output directory", run.output},
-                     {"File set directory", set.dir},
+                     {"Output directory", platform::readableName(run.output)},
+                     {"File set directory", platform::readableName(set.dir)},
                      {"File set ID", set.id},
-                     {"File set subdirectory", subdir}},
+                     {"File set subdirectory", platform::readableName(subdir)}},
                     getId());
     subdirs[set.id] = subdir;
   }

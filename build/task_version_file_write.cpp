@@ -8,6 +8,7 @@
 #include "core/logger.h"
 #include "core/text_helpers.h"
 #include "core/version_utils.h"
+#include "platform/file_name_codec.h"
 
 namespace {
 
@@ -33,8 +34,9 @@ int TaskVersionFileWrite::write(IVariablesExpander* expander) {
   const QString file = expandedTrimmed(expander, propertyText(kFile));
   QString version = expandedTrimmed(expander, propertyText(kVersion));
   const QString autoStamp = expandedTrimmed(expander, propertyText(kAutoStamp));
-  VLOG_INFO(getName()) << logBlock(QStringLiteral("Try to update version. "),
-                                   {{"File", file}, {"Version", version}, {"Auto stamp", autoStamp}}, getId());
+  VLOG_INFO(getName()) << logBlock(
+      QStringLiteral("Try to update version. "),
+      {{"File", platform::readableName(file)}, {"Version", version}, {"Auto stamp", autoStamp}}, getId());
   int code = checkFileNamed(file);
   if (code != build_codes::kOk) return code;
 
@@ -53,8 +55,8 @@ int TaskVersionFileWrite::write(IVariablesExpander* expander) {
   const bool net = isNetVersionFile(file);
   code = net ? NetVersionFileParser().writeVersion(file, version) : HVersionFileParser().writeVersion(file, version);
   if (code != build_codes::kOk) {
-    VLOG_ERROR(getName()) << (net ? "" : "[start] ") << "Failed to update version in the file '" << file
-                          << "'. Error: " << code << ". Task ID: " << getId();
+    VLOG_ERROR(getName()) << (net ? "" : "[start] ") << "Failed to update version in the file '"
+                          << platform::readableName(file) << "'. Error: " << code << ". Task ID: " << getId();
   }
   return code;
 }
