@@ -11,6 +11,7 @@
 #include "core/text_helpers.h"
 #include "core/variables_expander.h"
 #include "platform/file_name_codec.h"
+#include "platform/whole_file.h"
 
 #include <QFileInfo>
 
@@ -39,9 +40,9 @@ void logReplaced(const QString& target) {
       << "File '" << platform::readableName(target) << "' was removed";
 }
 
-void logCopyFailed(const QString& source, const QString& target) {
+void logCopyFailed(const QString& source, const QString& target, int error) {
   VLOG_ERROR(kTag) << "Failed to copy file '" << platform::readableName(source) << "' to '"
-                   << platform::readableName(target) << "'";
+                   << platform::readableName(target) << "': " << platform::fileErrorText(static_cast<unsigned>(error));
 }
 
 void logSameFile(const QString& path) {
@@ -64,9 +65,9 @@ int copyOne(WalkDirectory& sourceDir, const QString& sourceName, const QString& 
     logSameFile(target);
     return kOk;
   }
-  if (copyFileSafely(sourceDir, sourceName, targetDir, targetName, asLink, stop) != 0) {
+  if (const int error = copyFileSafely(sourceDir, sourceName, targetDir, targetName, asLink, stop)) {
     if (isSet(stop)) return interruptedCopy();
-    logCopyFailed(source, target);
+    logCopyFailed(source, target, error);
     return kCopyFailed;
   }
   if (mayExist) logReplaced(target);

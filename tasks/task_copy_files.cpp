@@ -7,6 +7,7 @@
 #include "core/path_utils.h"
 #include "core/text_helpers.h"
 #include "platform/file_name_codec.h"
+#include "platform/whole_file.h"
 #include "tasks/result_codes.h"
 #include "tasks/task_texts.h"
 
@@ -225,7 +226,8 @@ int TaskCopyFiles::copyOne(WalkDirectory& sourceDir, const QString& sourceName, 
   if (copied != 0 && isInterrupted()) return interrupted();
   if (copied != 0) {
     VLOG_ERROR(kCopyTag) << "Failed to copy file '" << platform::readableName(source) << "' to '"
-                         << platform::readableName(target) << "'. Task ID: " << getId();
+                         << platform::readableName(target)
+                         << "': " << platform::fileErrorText(static_cast<unsigned>(copied)) << ". Task ID: " << getId();
     return task_codes::kCopyFailed;
   }
   if (options.verbose) {
