@@ -1,5 +1,6 @@
 #include "core/log_appenders.h"
 #include "core/logger.h"
+#include "platform/file_name_codec.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -56,5 +57,14 @@ void BM_LogStatementToFile(benchmark::State& state) {
   m->release();
 }
 BENCHMARK(BM_LogStatementToFile);
+
+// A path of 100 characters with nothing to show otherwise, as a walk logs each file's
+// twice: one scan, and the same text back.
+void BM_ReadableName(benchmark::State& state) {
+  const QString path = QStringLiteral("/home/builder/work/repository/products/varkel/modules/core") +
+                       QStringLiteral("/src/platform/linux/x86/release/libcore.so");
+  for (auto _ : state) benchmark::DoNotOptimize(platform::readableName(path).constData());
+}
+BENCHMARK(BM_ReadableName);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/path_utils.h"
 #include "core/text_helpers.h"
 #include "core/variables_expander.h"
+#include "platform/file_name_codec.h"
 
 #include <QDir>
 #include <QMutexLocker>
@@ -82,20 +83,22 @@ int BuildRulesEnum::walkPath(std::uint32_t taskId, const QString& path, const Na
   const QString text = expandedUnquoted(path, expander);
   if (text.isEmpty()) return build_codes::kEmptyPath;
   if (visited_.contains(text)) {
-    VLOG_ERROR(kTag) << "[Enumerate files] Path '" << text << "' already processed. Task: " << taskId
-                     << namedByText(namedBy);
+    VLOG_ERROR(kTag) << "[Enumerate files] Path '" << platform::readableName(text)
+                     << "' already processed. Task: " << taskId << namedByText(namedBy);
     return build_codes::kAlreadyProcessed;
   }
   // Marked before the existence test: a missing path counts as walked.
   visited_.insert(text);
   const platform::EntryKind kind = entryKindThroughLinks(text);
   if (kind == platform::EntryKind::None) {
-    VLOG_ERROR(kTag) << "[Enumerate files] Path '" << text << "' not found. Task: " << taskId << namedByText(namedBy);
+    VLOG_ERROR(kTag) << "[Enumerate files] Path '" << platform::readableName(text) << "' not found. Task: " << taskId
+                     << namedByText(namedBy);
     return build_codes::kPathNotFound;
   }
   // Cleaned, so that every visit of one rules file derives the same target texts.
   const QString absolute = isAbsolutePath(text) ? QDir::cleanPath(fileSystemPath(text)) : cleanAbsolutePath(text);
-  VLOG_TRACE(kTag) << "[Enumerate files] Try process the path: '" << absolute << "'. Task: " << taskId;
+  VLOG_TRACE(kTag) << "[Enumerate files] Try process the path: '" << platform::readableName(absolute)
+                   << "'. Task: " << taskId;
   if (kind == platform::EntryKind::Directory) return processDirectory(taskId, absolute, expander, callback);
   // Anything else named like a rules file goes to the reader, which refuses a pipe or
   // a device at once instead of blocking on it.
@@ -145,10 +148,11 @@ int BuildRulesEnum::processRule(std::uint32_t taskId, const QString& rulesFile, 
                                 IVariablesExpander* expander, IFileEnumCallback* callback) {
   const QString path = expandedUnquoted(rulesFile, expander);
   if (path.compare(rulesFile, Qt::CaseInsensitive) == 0) {
-    VLOG_TRACE(kTag) << "[Process rule] Try to process the build rules file: '" << path << "'. Task: " << taskId;
+    VLOG_TRACE(kTag) << "[Process rule] Try to process the build rules file: '" << platform::readableName(path)
+                     << "'. Task: " << taskId;
   } else {
-    VLOG_TRACE(kTag) << "[Process rule] Try to process the build rules file: '" << path << "' ('" << rulesFile
-                     << "'). Task: " << taskId;
+    VLOG_TRACE(kTag) << "[Process rule] Try to process the build rules file: '" << platform::readableName(path)
+                     << "' ('" << platform::readableName(rulesFile) << "'). Task: " << taskId;
   }
   stop();  // ends the parse that the previous file left open
   QByteArray read;
@@ -159,7 +163,8 @@ int BuildRulesEnum::processRule(std::uint32_t taskId, const QString& rulesFile, 
   }
   if (parsed == 0) parsed = parseContent(path, *content, false, QString(), QString());
   if (parsed != 0) {
-    VLOG_ERROR(kTag) << "[Process rule] Failed to parse file: '" << path << "'. Error: " << parsed;
+    VLOG_ERROR(kTag) << "[Process rule] Failed to parse file: '" << platform::readableName(path)
+                     << "'. Error: " << parsed;
     return parsed;
   }
   // The walk below parses further files into the member list.
@@ -181,7 +186,8 @@ int BuildRulesEnum::processRule(std::uint32_t taskId, const QString& rulesFile, 
     if (target.isEmpty()) return build_codes::kEmptyPath;
     if (nestedTargets_ >= kMaxNestedTargets) {
       VLOG_ERROR(kTag) << "[Process rule] Targets nested more than " << kMaxNestedTargets << " deep. Target: '"
-                       << target << "'. File: '" << path << "'. " << placeText(raw.place) << ". Task: " << taskId;
+                       << platform::readableName(target) << "'. File: '" << platform::readableName(path) << "'. "
+                       << placeText(raw.place) << ". Task: " << taskId;
       return build_codes::kTargetsNestedTooDeeply;
     }
     ++nestedTargets_;

@@ -4,6 +4,7 @@
 #include "core/logger.h"
 #include "core/path_utils.h"
 #include "core/text_helpers.h"
+#include "platform/file_name_codec.h"
 #include "xml/xml_element_readers.h"
 
 namespace {
@@ -62,28 +63,31 @@ int ProjectXmlParser::parseSolution() {
     return build_codes::kOk;
   };
   if (isFalse(enable)) {
-    VLOG_WARNING(kTag) << "Disabled solution. Solution name: '" << name << "'. File: '" << rulesFile << "'";
+    VLOG_WARNING(kTag) << "Disabled solution. Solution name: '" << name << "'. File: '"
+                       << platform::readableName(rulesFile) << "'";
     return drop();
   }
   const int type = parseProjectType(typeText);
   const int buildType = parseBuildTool(buildTypeText);
   const int distribution = distributionText.isEmpty() ? DistributionProduct : parseDistribution(distributionText);
   if (typeText.isEmpty()) {
-    VLOG_WARNING(kTag) << "Undefined solution type. File: '" << rulesFile << "'. " << placeText(place);
-    return drop();
-  }
-  if (name.isEmpty()) {
-    VLOG_WARNING(kTag) << "Undefined solution name. File: '" << rulesFile << "'. " << placeText(place);
-    return drop();
-  }
-  if (type == ProjectTypeUnknown) {
-    VLOG_WARNING(kTag) << "Invalid solution type. Type: '" << typeText << "'. File: '" << rulesFile << "'. "
+    VLOG_WARNING(kTag) << "Undefined solution type. File: '" << platform::readableName(rulesFile) << "'. "
                        << placeText(place);
     return drop();
   }
+  if (name.isEmpty()) {
+    VLOG_WARNING(kTag) << "Undefined solution name. File: '" << platform::readableName(rulesFile) << "'. "
+                       << placeText(place);
+    return drop();
+  }
+  if (type == ProjectTypeUnknown) {
+    VLOG_WARNING(kTag) << "Invalid solution type. Type: '" << typeText << "'. File: '"
+                       << platform::readableName(rulesFile) << "'. " << placeText(place);
+    return drop();
+  }
   if (type == ProjectTypeBuild && buildType == BuildToolUnknown) {
-    VLOG_WARNING(kTag) << "Invalid project build type. Build type: '" << buildTypeText << "'. File: '" << rulesFile
-                       << "'. " << placeText(place);
+    VLOG_WARNING(kTag) << "Invalid project build type. Build type: '" << buildTypeText << "'. File: '"
+                       << platform::readableName(rulesFile) << "'. " << placeText(place);
     return drop();
   }
 

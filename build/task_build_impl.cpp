@@ -8,6 +8,7 @@
 #include "core/path_utils.h"
 #include "core/text_helpers.h"
 #include "core/variables_expander.h"
+#include "platform/file_name_codec.h"
 #include "project/iproject.h"
 #include "project/project_state.h"
 #include "tasks/result_codes.h"
@@ -119,8 +120,8 @@ int TaskBuildImpl::getOutputDirectory(QString& out, IVariablesExpander* expander
   if (!sub.isEmpty()) {
     combinePath(out, sub);
     VLOG_CAT(logger::LogInfo, logger::FilterTaskBuild, getName())
-        << "Output directory was changed to '" << out << "'. Added subdirectory: '" << sub << "'. Project name: '"
-        << projectName << "'. Task ID: " << getId();
+        << "Output directory was changed to '" << platform::readableName(out) << "'. Added subdirectory: '"
+        << platform::readableName(sub) << "'. Project name: '" << projectName << "'. Task ID: " << getId();
   }
   return kOk;
 }
@@ -239,12 +240,12 @@ void TaskBuildImpl::logBuildInfo(const QString& message, const BuildRun& run, IV
                   {{"Parent task IDs", owner->getParentTaskIds()},
                    {"Parent projects", owner->getParentProjectNames(expander, getter)},
                    {"Project name", run.projectName},
-                   {"Project file", run.projectFile},
+                   {"Project file", platform::readableName(run.projectFile)},
                    {"Build type", buildToolName(run.project->getBuildType())},
                    {"Distribution type", distributionName(run.project->getDistribution())},
-                   {"Output directory", run.output},
-                   {"Output build directory", run.outputBuildDir},
-                   {"Root directory", run.rootDir},
+                   {"Output directory", platform::readableName(run.output)},
+                   {"Output build directory", platform::readableName(run.outputBuildDir)},
+                   {"Root directory", platform::readableName(run.rootDir)},
                    {"Configuration", run.configuration},
                    {"Target", run.target},
                    {"Platform", run.platform},

@@ -10,6 +10,7 @@
 #include "core/path_utils.h"
 #include "core/text_limit.h"
 #include "core/tool_paths.h"
+#include "platform/file_name_codec.h"
 #include "platform/process_tree.h"
 #include "project/iproject.h"
 
@@ -131,7 +132,7 @@ int TaskBuildQmake::build(IVariablesExpander* expander, IVariablesGetter* getter
   code = copyFileSets(outputs, run.output, run.rootDir, run.configuration, handler, interruptFlag());
   if (code != kOk) {
     VLOG_ERROR(kName) << "Failed to copy project files. Project name: '" << run.projectName << "'. Output: '"
-                      << run.output << "'. Task ID: " << getId();
+                      << platform::readableName(run.output) << "'. Task ID: " << getId();
     return code;
   }
   code = markProcessed(run);
@@ -157,8 +158,8 @@ int TaskBuildQmake::runTools(const BuildRun& run, const Tools& tools) {
     return kNoProjectFile;
   }
   if (!isExecutableFile(qmake)) {
-    VLOG_ERROR(kName) << "Qmake file not found! Qmake path: '" << qmake << "'. Project name: '" << run.projectName
-                      << "'. Task ID: " << id;
+    VLOG_ERROR(kName) << "Qmake file not found! Qmake path: '" << platform::readableName(qmake) << "'. Project name: '"
+                      << run.projectName << "'. Task ID: " << id;
     return kQmakeNotFound;
   }
   if (make.isEmpty()) {
@@ -166,7 +167,7 @@ int TaskBuildQmake::runTools(const BuildRun& run, const Tools& tools) {
     return kNoMakeCommand;
   }
   if (!makePath(run.outputBuildDir) && !dirExists(run.outputBuildDir)) {
-    VLOG_ERROR(kName) << "Output build directory is not found! Path: '" << run.outputBuildDir
+    VLOG_ERROR(kName) << "Output build directory is not found! Path: '" << platform::readableName(run.outputBuildDir)
                       << "'. Project name: '" << run.projectName << "'. Task ID: " << id;
     return kNoOutputBuildDir;
   }
@@ -181,9 +182,9 @@ int TaskBuildQmake::runTools(const BuildRun& run, const Tools& tools) {
   if (!run.extraParam.isEmpty()) arguments << run.extraParam;
   arguments << run.projectFile;
   {
-    QString line = QLatin1String("Task ID: ") + QString::number(id) + QLatin1String(". Try to run: \"") + qmake +
-                   QLatin1String("\" ");
-    for (const QString& argument : arguments) line += argument + QLatin1Char(' ');
+    QString line = QLatin1String("Task ID: ") + QString::number(id) + QLatin1String(". Try to run: \"") +
+                   platform::readableName(qmake) + QLatin1String("\" ");
+    for (const QString& argument : arguments) line += platform::readableName(argument) + QLatin1Char(' ');
     VLOG_CAT(logger::LogInfo, logger::FilterTaskBuild, kName) << line;
   }
   // A stop that came since the build began starts no further tool.
@@ -211,10 +212,11 @@ bool TaskBuildQmake::runTool(const QString& program, const QStringList& argument
   const int exitCode = ran ? process.exitCode() : -1;
   if (ran && exitCode == 0) return true;
   if (!ran) {
-    VLOG_ERROR(kName) << "Failed to run '" << program << "': " << process.errorString() << ". Task ID: " << getId();
+    VLOG_ERROR(kName) << "Failed to run '" << platform::readableName(program) << "': " << process.errorString()
+                      << ". Task ID: " << getId();
   }
   VLOG_ERROR(kName) << "Failed to build. Exit code: " << exitCode << ". Project name: '" << run.projectName
-                    << "'. Output: '" << run.output << "'. Task ID: " << getId();
+                    << "'. Output: '" << platform::readableName(run.output) << "'. Task ID: " << getId();
   return false;
 }
 
@@ -277,10 +279,10 @@ std::vector<ExpandedFileSet> TaskBuildQmake::expandOutputs(const BuildRun& run, 
     VLOG_CAT(logger::LogInfo, logger::FilterTaskBuild, kName)
         << logBlock(QStringLiteral("File set subdirectory info. "),
                     {{"Project name", run.projectName},
-                     {"Output directory", run.output},
-                     {"File set directory", set.dir},
+                     {"Output directory", platform::readableName(run.output)},
+                     {"File set directory", platform::readableName(set.dir)},
                      {"File set ID", set.id},
-                     {"File set subdirectory", subdir}},
+                     {"File set subdirectory", platform::readableName(subdir)}},
                     getId());
     subdirs[set.id] = subdir;
   }

@@ -8,6 +8,7 @@
 #include "core/text_helpers.h"
 #include "core/text_limit.h"
 #include "core/variables_expander.h"
+#include "platform/file_name_codec.h"
 #include "project/iproject.h"
 #include "project/project_state.h"
 #include "tasks/task_texts.h"
@@ -111,7 +112,7 @@ int TaskCopyProjectFiles::start(IVariablesExpander* expander, IVariablesGetter* 
   const std::vector<FileSetInfo> fileSets = selectFileSets(getFileSets(), ids);
   if (fileSets.empty()) {
     VLOG_WARNING(kName) << logBlock(QStringLiteral("No files to copy (probably invalid fileset IDs). "),
-                                 {{"Output directory", output},
+                                 {{"Output directory", platform::readableName(output)},
                                   {"Configuration", configuration},
                                   {"Fileset IDs", normalizedIds}},
                                  id);
@@ -132,8 +133,8 @@ int TaskCopyProjectFiles::start(IVariablesExpander* expander, IVariablesGetter* 
   if (!subdir.isEmpty()) {
     combinePath(output, subdir);
     VLOG_CAT(logger::LogInfo, logger::FilterTaskCopy, kName)
-        << "Output directory was changed to '" << output << "'. Added subdirectory: '" << subdir
-        << "'. Project name: '" << projectName << "'. Task ID: " << id;
+        << "Output directory was changed to '" << platform::readableName(output) << "'. Added subdirectory: '"
+        << platform::readableName(subdir) << "'. Project name: '" << projectName << "'. Task ID: " << id;
   }
 
   const QString key = processedStateKey(configuration, output, normalizedIds);
@@ -143,7 +144,7 @@ int TaskCopyProjectFiles::start(IVariablesExpander* expander, IVariablesGetter* 
                  {{"Parent task IDs", getParentTaskIds()},
                   {"Parent projects", getParentProjectNames(expander, getter)},
                   {"Project name", projectName},
-                  {"Output directory", output},
+                  {"Output directory", platform::readableName(output)},
                   {"Configuration", configuration},
                   {"Fileset IDs", normalizedIds}},
                  id);
@@ -157,8 +158,8 @@ int TaskCopyProjectFiles::start(IVariablesExpander* expander, IVariablesGetter* 
                {{"Parent task IDs", getParentTaskIds()},
                 {"Parent projects", getParentProjectNames(expander, getter)},
                 {"Project name", projectName},
-                {"Output directory", output},
-                {"Root directory", rootDir},
+                {"Output directory", platform::readableName(output)},
+                {"Root directory", platform::readableName(rootDir)},
                 {"Configuration", configuration},
                 {"Platform", platform},
                 {"Fileset IDs", normalizedIds}},
@@ -170,10 +171,10 @@ int TaskCopyProjectFiles::start(IVariablesExpander* expander, IVariablesGetter* 
     VLOG_CAT(logger::LogInfo, logger::FilterTaskCopy, kName)
         << logBlock(QStringLiteral("File set subdirectory info. "),
                  {{"Project name", projectName},
-                  {"Output directory", output},
-                  {"File set directory", set.dir},
+                  {"Output directory", platform::readableName(output)},
+                  {"File set directory", platform::readableName(set.dir)},
                   {"File set ID", set.id},
-                  {"File set subdirectory", setSubdir},
+                  {"File set subdirectory", platform::readableName(setSubdir)},
                   {"Fileset IDs", normalizedIds}},
                  id);
     subdirs[set.id] = setSubdir;
@@ -183,8 +184,8 @@ int TaskCopyProjectFiles::start(IVariablesExpander* expander, IVariablesGetter* 
   if (const int code = refused()) return finish(code);
   const int code = copyFileSets(sets, output, rootDir, configuration, handler, interruptFlag());
   if (code != kOk) {
-    VLOG_ERROR(kName) << "Failed to copy project files. Project name: '" << projectName << "'. Output: '" << output
-                      << "'. Task ID: " << id;
+    VLOG_ERROR(kName) << "Failed to copy project files. Project name: '" << projectName << "'. Output: '"
+                      << platform::readableName(output) << "'. Task ID: " << id;
     return finish(code);
   }
   (void)project_state::add(project, project_state::kResultOutputs, key);  // infallible: a plain list store

@@ -11,6 +11,7 @@
 #include "core/text_limit.h"
 #include "core/variables.h"
 #include "core/version_utils.h"
+#include "platform/file_name_codec.h"
 #include "project/iproject.h"
 #include "project/project_paths.h"
 
@@ -106,12 +107,12 @@ int TaskSetProjectVersion::setVersion(IVariablesExpander* expander, IVariablesGe
     return code;
   }
   if (!fileExists(file)) {
-    VLOG_ERROR(getName()) << "Version file not found. File: '" << file << "'. Error: " << build_codes::kFileNotFound
-                          << ". " << ids << inProject << getId();
+    VLOG_ERROR(getName()) << "Version file not found. File: '" << platform::readableName(file)
+                          << "'. Error: " << build_codes::kFileNotFound << ". " << ids << inProject << getId();
     return build_codes::kFileNotFound;
   }
-  const QString fileAndVersion =
-      QLatin1String("File: '") + file + QLatin1String("'. Version: '") + version + QLatin1String("'. ");
+  const QString fileAndVersion = QLatin1String("File: '") + platform::readableName(file) +
+                                 QLatin1String("'. Version: '") + version + QLatin1String("'. ");
   code = updateVersionFile(file, version);
   if (code != build_codes::kOk) {
     VLOG_ERROR(getName()) << "Failed to update version. " << fileAndVersion << "Error: " << code << ". "

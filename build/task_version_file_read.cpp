@@ -6,6 +6,7 @@
 #include "build/version_file_text.h"
 #include "core/logger.h"
 #include "core/text_limit.h"
+#include "platform/file_name_codec.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ int TaskVersionFileRead::read(IVariablesExpander* expander, IVariablesSetter* se
     code = HVersionFileParser().readVersion(file, version);
   }
   if (code != build_codes::kOk) {
-    VLOG_ERROR(getName()) << "Failed to read version from file '" << file << "'. Error: " << code
-                          << ". Task ID: " << getId();
+    VLOG_ERROR(getName()) << "Failed to read version from file '" << platform::readableName(file)
+                          << "'. Error: " << code << ". Task ID: " << getId();
     return code;
   }
   setVariable(setter, valueVar, version);

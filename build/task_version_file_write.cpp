@@ -9,6 +9,7 @@
 #include "core/text_helpers.h"
 #include "core/text_limit.h"
 #include "core/version_utils.h"
+#include "platform/file_name_codec.h"
 
 namespace {
 
@@ -36,8 +37,9 @@ int TaskVersionFileWrite::write(IVariablesExpander* expander, const TextLimitWat
   QString version = expandedTrimmed(expander, propertyText(kVersion));
   const QString autoStamp = expandedTrimmed(expander, propertyText(kAutoStamp));
   if (const int code = refuseTooLongTexts(texts)) return code;
-  VLOG_INFO(getName()) << logBlock(QStringLiteral("Try to update version. "),
-                                   {{"File", file}, {"Version", version}, {"Auto stamp", autoStamp}}, getId());
+  VLOG_INFO(getName()) << logBlock(
+      QStringLiteral("Try to update version. "),
+      {{"File", platform::readableName(file)}, {"Version", version}, {"Auto stamp", autoStamp}}, getId());
   int code = checkFileNamed(file);
   if (code != build_codes::kOk) return code;
 
@@ -56,8 +58,8 @@ int TaskVersionFileWrite::write(IVariablesExpander* expander, const TextLimitWat
   const bool net = isNetVersionFile(file);
   code = net ? NetVersionFileParser().writeVersion(file, version) : HVersionFileParser().writeVersion(file, version);
   if (code != build_codes::kOk) {
-    VLOG_ERROR(getName()) << (net ? "" : "[start] ") << "Failed to update version in the file '" << file
-                          << "'. Error: " << code << ". Task ID: " << getId();
+    VLOG_ERROR(getName()) << (net ? "" : "[start] ") << "Failed to update version in the file '"
+                          << platform::readableName(file) << "'. Error: " << code << ". Task ID: " << getId();
   }
   return code;
 }

@@ -5,6 +5,7 @@
 #include "core/logger.h"
 #include "core/path_utils.h"
 #include "core/text_limit.h"
+#include "platform/file_name_codec.h"
 #include "platform/whole_file.h"
 
 #include <QByteArray>
@@ -18,7 +19,8 @@ const char kByteOrderMark[] = "\xEF\xBB\xBF";
 // The line every writer of version files knows, then why the file could not be replaced.
 void logReplaceFailure(const QString& tag, const QString& path, unsigned code, platform::WriteStep failedAt) {
   VLOG_ERROR(tag) << openFailureText(path, ReadOpenResult::CannotOpen);
-  VLOG_ERROR(tag) << "Cannot replace '" << path << "': " << platform::fileErrorText(code, failedAt) << ".";
+  VLOG_ERROR(tag) << "Cannot replace '" << platform::readableName(path)
+                  << "': " << platform::fileErrorText(code, failedAt) << ".";
 }
 
 }  // namespace
@@ -39,7 +41,8 @@ int readVersionFile(const QString& tag, const QString& path, VersionFileText& ou
     if (n == 0) break;
     if (n < 0 || !fitsTextLimit(bytes.size() + n)) {
       VLOG_ERROR(tag) << openFailureText(path, ReadOpenResult::CannotOpen);
-      if (n > 0) VLOG_ERROR(tag) << "'" << path << "' is larger than " << kMaxTextLength << " bytes.";
+      if (n > 0)
+        VLOG_ERROR(tag) << "'" << platform::readableName(path) << "' is larger than " << kMaxTextLength << " bytes.";
       return build_codes::kCannotOpenFile;
     }
     bytes.append(buffer, static_cast<int>(n));

@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "core/result_codes.h"
 #include "platform/environment.h"
+#include "platform/file_name_codec.h"
 #include "platform/system_environment.h"
 
 namespace {
@@ -19,8 +20,8 @@ const char kTag[] = "System";
   const int rc = reportFailure(function, nativeError);
   const QString why = platform::systemEnvironmentLockFailure(nativeError);
   if (!why.isEmpty())
-    VLOG_ERROR(kTag) << "Cannot lock the system environment file '" << platform::systemEnvironmentFilePath()
-                     << "': " << why << ".";
+    VLOG_ERROR(kTag) << "Cannot lock the system environment file '"
+                     << platform::readableName(platform::systemEnvironmentFilePath()) << "': " << why << ".";
   return rc;
 }
 
@@ -56,7 +57,8 @@ int setSystemEnvironmentVariable(const QString& name, const QString& value) {
   if (rc == 0) return 0;
   const int code = reportFileFailure("setSystemEnvironmentVariable", rc);
   if (oldTextLost)
-    VLOG_ERROR(kTag) << "The old text of '" << platform::systemEnvironmentFilePath() << "' could not be put back.";
+    VLOG_ERROR(kTag) << "The old text of '" << platform::readableName(platform::systemEnvironmentFilePath())
+                     << "' could not be put back.";
   return code;
 }
 

@@ -11,6 +11,8 @@
 #include "core/text_helpers.h"
 #include "core/text_limit.h"
 #include "core/variables_expander.h"
+#include "platform/file_name_codec.h"
+#include "platform/whole_file.h"
 
 #include <QFileInfo>
 
@@ -31,20 +33,22 @@ QString joined(QString base, const QString& tail) { return combinePath(base, tai
 
 void logCopied(const QString& source, const QString& target) {
   VLOG_CAT(logger::LogInfo, logger::FilterCopyFiles, kTag)
-      << "File '" << source << "' was copied to '" << target << "'";
+      << "File '" << platform::readableName(source) << "' was copied to '" << platform::readableName(target) << "'";
 }
 
 void logReplaced(const QString& target) {
-  VLOG_CAT(logger::LogInfo, logger::FilterCopyFiles, kTag) << "File '" << target << "' was removed";
+  VLOG_CAT(logger::LogInfo, logger::FilterCopyFiles, kTag)
+      << "File '" << platform::readableName(target) << "' was removed";
 }
 
-void logCopyFailed(const QString& source, const QString& target) {
-  VLOG_ERROR(kTag) << "Failed to copy file '" << source << "' to '" << target << "'";
+void logCopyFailed(const QString& source, const QString& target, int error) {
+  VLOG_ERROR(kTag) << "Failed to copy file '" << platform::readableName(source) << "' to '"
+                   << platform::readableName(target) << "': " << platform::fileErrorText(static_cast<unsigned>(error));
 }
 
 void logSameFile(const QString& path) {
   VLOG_CAT(logger::LogInfo, logger::FilterCopyFiles, kTag)
-      << "File '" << path << "' is its own target; it was left as it is";
+      << "File '" << platform::readableName(path) << "' is its own target; it was left as it is";
 }
 
 bool isSet(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
@@ -62,9 +66,9 @@ int copyOne(WalkDirectory& sourceDir, const QString& sourceName, const QString& 
     logSameFile(target);
     return kOk;
   }
-  if (copyFileSafely(sourceDir, sourceName, targetDir, targetName, asLink, stop) != 0) {
+  if (const int error = copyFileSafely(sourceDir, sourceName, targetDir, targetName, asLink, stop)) {
     if (isSet(stop)) return interruptedCopy();
-    logCopyFailed(source, target);
+    logCopyFailed(source, target, error);
     return kCopyFailed;
   }
   if (mayExist) logReplaced(target);
@@ -88,10 +92,11 @@ int checkSetCondition(const ExpandedFileSet& expandedSet, IConditionHandler* han
   const FileSetInfo& set = expandedSet.set;
   const QString& condition = expandedSet.condition;
   if (!handler || condition.isEmpty()) return kOk;
-  const QString details = QLatin1String("File set dir: ") + set.dir + QLatin1String(". \n") + indentUnit() +
-                          QLatin1String("File set ID: ") + set.id + QLatin1String(". \n") + indentUnit() +
-                          QLatin1String("Condition template: '") + set.condition + QLatin1String("'. \n") +
-                          indentUnit() + QLatin1String("Condition: '") + condition + QLatin1String("'.");
+  const QString details = QLatin1String("File set dir: ") + platform::readableName(set.dir) + QLatin1String(". \n") +
+                          indentUnit() + QLatin1String("File set ID: ") + set.id + QLatin1String(". \n") +
+                          indentUnit() + QLatin1String("Condition template: '") + set.condition +
+                          QLatin1String("'. \n") + indentUnit() + QLatin1String("Condition: '") + condition +
+                          QLatin1String("'.");
   const int code = handler->evaluateCondition(condition, applies);
   if (code != kOk) {
     VLOG_ERROR(kTag) << "Failed to calculate the condition. \n"
@@ -146,7 +151,7 @@ int copyFileInclude(const QString& sourceDir, QString name, const QString& synon
       if (!parent.isEmpty() && !dirExists(parent)) (void)makePath(parent);  // a failure shows in the copy
     }
     if (source.isEmpty() || !fileExists(source)) {
-      VLOG_ERROR(kTag) << "Source file '" << source << "' not found";
+      VLOG_ERROR(kTag) << "Source file '" << platform::readableName(source) << "' not found";
       return kSourceNotFound;
     }
     const QFileInfo from(source);
@@ -179,7 +184,7 @@ class TreeCopy {
     // An unreadable or missing directory has nothing to copy; one that cannot be listed
     // otherwise would leave its files out unseen.
     if (!listsNothing(listed)) {
-      VLOG_ERROR(kTag) << "Failed to copy the files of the directory '" << sourceDir
+      VLOG_ERROR(kTag) << "Failed to copy the files of the directory '" << platform::readableName(sourceDir)
                        << "': " << listFailureReason(source, listed);
       return kCopyFailed;
     }

@@ -1,6 +1,7 @@
 #include "core/file_utils.h"
 
 #include "core/path_utils.h"
+#include "platform/file_name_codec.h"
 #include "platform/regular_file.h"
 #include "platform/whole_file.h"
 
@@ -124,7 +125,9 @@ bool listsNothing(int error) { return error == 0 || platform::isGoneOrUnreadable
 
 QString listFailureReason(const WalkDirectory& dir, int error) {
   if (dir.depth() > platform::kMaxWalkDepth)
-    return QStringLiteral("it lies more than %1 levels below '%2'").arg(platform::kMaxWalkDepth).arg(dir.rootPath());
+    return QStringLiteral("it lies more than %1 levels below '%2'")
+        .arg(platform::kMaxWalkDepth)
+        .arg(platform::readableName(dir.rootPath()));
   return platform::fileErrorText(static_cast<unsigned>(error));
 }
 
@@ -192,7 +195,7 @@ ReadOpenResult readRegularFile(const QString& path, qint64 limit, QByteArray& co
 }
 
 QString openFailureText(const QString& path, ReadOpenResult result) {
-  QString text = QStringLiteral("Failed to open file: '") + path + QLatin1Char('\'');
+  QString text = QStringLiteral("Failed to open file: '") + platform::readableName(path) + QLatin1Char('\'');
   if (result == ReadOpenResult::NotRegularFile) text += QStringLiteral(". It is not a regular file.");
   if (result == ReadOpenResult::TooLarge) text += QStringLiteral(". It is too large to be read.");
   return text;

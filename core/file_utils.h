@@ -110,5 +110,6 @@ ReadOpenResult openRegularFile(QFile& file, const QString& path, QIODevice::Open
 // it holds more than limit bytes.
 ReadOpenResult readRegularFile(const QString& path, qint64 limit, QByteArray& content);
 
-// "Failed to open file: '<path>'", and why when the file is not a regular one or too large.
+// "Failed to open file: '<path>'" (the path as platform::readableName shows it), and why
+// when the file is not a regular one or too large.
 QString openFailureText(const QString& path, ReadOpenResult result);

@@ -4,6 +4,7 @@
 #include "core/interrupted.h"
 #include "core/logger.h"
 #include "core/path_utils.h"
+#include "platform/file_name_codec.h"
 #include "platform/regular_file.h"
 #include "platform/stop_signals.h"
 
@@ -141,7 +142,7 @@ void ProcessHelper::openOutputFile(const QString& path) {
   if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text | QIODevice::Unbuffered)) {
     // Fails the run as a write would; the output still goes to the log.
     outputFailed_ = true;
-    VLOG_ERROR(kTag) << "Failed to open file: '" << path << "': " << file->errorString() << ".";
+    VLOG_ERROR(kTag) << "Failed to open file: '" << platform::readableName(path) << "': " << file->errorString() << ".";
     return;
   }
   QMutexLocker lock(&outputMutex_);
@@ -272,6 +273,7 @@ void ProcessHelper::forwardOutput(QProcess::ProcessChannel channel) {
       path = outputPath_;
     }
   }
-  if (!failure.isNull()) VLOG_ERROR(kTag) << "Failed to write file: '" << path << "': " << failure << ".";
+  if (!failure.isNull())
+    VLOG_ERROR(kTag) << "Failed to write file: '" << platform::readableName(path) << "': " << failure << ".";
   noOutput_ = false;
 }

@@ -6,6 +6,7 @@
 #include "core/result_codes.h"
 #include "core/text_limit.h"
 #include "core/variables_expander_helper.h"
+#include "platform/file_name_codec.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -57,8 +58,8 @@ int PropertiesFile::load(const QString& path, IVariablesGetter* known, IVariable
 int PropertiesFile::readLines(QIODevice& file, const QString& path, IVariablesGetter* known,
                               IVariablesSetter* target) {
   auto fail = [&](qint64 lineNumber, const QString& what, int code, const QString& line) {
-    VLOG_ERROR(kTag) << "Line " << lineNumber << " of file '" << path << "' " << what << " (result " << code
-                     << "): '" << line.left(200) << "'";
+    VLOG_ERROR(kTag) << "Line " << lineNumber << " of file '" << platform::readableName(path) << "' " << what
+                     << " (result " << code << "): '" << line.left(200) << "'";
     return code;
   };
 

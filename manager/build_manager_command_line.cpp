@@ -6,6 +6,7 @@
 #include "core/text_limit.h"
 #include "manager/command_line.h"
 #include "manager/result_codes.h"
+#include "platform/file_name_codec.h"
 
 #include <QFile>
 #include <QMutexLocker>
@@ -25,7 +26,7 @@ int BuildManager::parseCommandLine(int argc, char** argv) {
   VLOG_TRACE(kLogTag) << "[Command line parsing] Argc: " << argc;
   for (int i = 0; i < argc; ++i)
     VLOG_TRACE(kLogTag) << "[Command line parsing] Arg " << (i + 1) << ": "
-                        << QFile::decodeName(argv[i] ? argv[i] : "");
+                        << platform::readableName(QFile::decodeName(argv[i] ? argv[i] : ""));
 
   CommandLine line = readCommandLine(argc, argv);
   const TextLimitWatch texts;

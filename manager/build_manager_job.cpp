@@ -3,6 +3,7 @@
 #include "core/file_utils.h"
 #include "core/logger.h"
 #include "manager/result_codes.h"
+#include "platform/file_name_codec.h"
 
 #include <QMutexLocker>
 
@@ -33,13 +34,13 @@ int BuildManager::loadJob() {
     return kOk;
   }
   if (!fileExists(path)) {
-    VLOG_ERROR(kLogTag) << "'Job' file not found. File: '" << path << "'.";
+    VLOG_ERROR(kLogTag) << "'Job' file not found. File: '" << platform::readableName(path) << "'.";
     jobParser_.stop();
     // A job that was asked for and is missing must not pass for a successful run.
     return kJobNotFound;
   }
   const int code = jobParser_.parseFile(path, true, QString(), QString());
-  if (code != kOk) VLOG_ERROR(kLogTag) << "[LoadJob] Failed to parse file: '" << path << "'.";
+  if (code != kOk) VLOG_ERROR(kLogTag) << "[LoadJob] Failed to parse file: '" << platform::readableName(path) << "'.";
   jobParser_.stop();
   return code;
 }

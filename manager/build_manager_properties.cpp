@@ -10,6 +10,7 @@
 #include "core/text_helpers.h"
 #include "core/variables_expander.h"
 #include "manager/result_codes.h"
+#include "platform/file_name_codec.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -141,11 +142,13 @@ int BuildManager::loadPropertyFile(const QString& path) {
   file.setRegularFilesOnly(false);  // the driver's own files, which may be pipes
   const int code = file.load(path, &globalVariables_, &globalVariables_, true, QString());
   if (code != kOk) {
-    VLOG_ERROR(kLogTag) << "[PropertyFile] Failed to load property file: '" << path << "'. Res: " << code;
+    VLOG_ERROR(kLogTag) << "[PropertyFile] Failed to load property file: '" << platform::readableName(path)
+                        << "'. Res: " << code;
     return code;
   }
   (void)copyVariables(projectVariables_, &globalVariables_, true);  // kept
-  VLOG_INFO(kLogTag) << "[PropertyFile] Property file: '" << path << "' was loaded successfully.";
+  VLOG_INFO(kLogTag) << "[PropertyFile] Property file: '" << platform::readableName(path)
+                     << "' was loaded successfully.";
   return kOk;
 }
 
@@ -156,7 +159,7 @@ int BuildManager::loadExtraPropertyFile() {
   stripQuotes(path, true);
   path = makeAbsolutePath(getApplicationDirectory(), path);
   if (!fileExists(path)) {
-    VLOG_WARNING(kLogTag) << "[Start] Properties-file is not found. Path: " << path;
+    VLOG_WARNING(kLogTag) << "[Start] Properties-file is not found. Path: " << platform::readableName(path);
     return kOk;
   }
   if (samePath(path, getDefaultPropertiesFilePath()) || samePath(path, getBasePropertiesFilePath())) return kOk;

@@ -5,6 +5,7 @@
 #include "core/path_utils.h"
 #include "core/run_variables.h"
 #include "manager/result_codes.h"
+#include "platform/file_name_codec.h"
 #include "project/project_build.h"
 #include "project/project_files.h"
 
@@ -37,14 +38,14 @@ int BuildManager::scan() {
   QString directory = scanDirectory();
   if (!fileExists(directory)) {
     if (!directory.isEmpty()) {
-      VLOG_WARNING(kLogTag) << "[Scan] Directory to scan 'Build rules' files not found. Directory: '" << directory
-                            << "'.";
+      VLOG_WARNING(kLogTag) << "[Scan] Directory to scan 'Build rules' files not found. Directory: '"
+                            << platform::readableName(directory) << "'.";
     }
     directory = getScanDirectory();
     if (!fileExists(directory)) directory = getApplicationDirectory();
     if (!fileExists(directory)) {
-      VLOG_ERROR(kLogTag) << "[Scan] Directory to scan 'Build rules' files not found. Directory: '" << directory
-                          << "'.";
+      VLOG_ERROR(kLogTag) << "[Scan] Directory to scan 'Build rules' files not found. Directory: '"
+                          << platform::readableName(directory) << "'.";
       return kNoScanDirectory;
     }
   }
@@ -52,7 +53,8 @@ int BuildManager::scan() {
     QMutexLocker lock(&settingsMutex_);
     scanDirectory_ = directory;
   }
-  VLOG_INFO(kLogTag) << "[Scan] Try to scan 'Build rules' files. Initial directory: '" << directory << "'.";
+  VLOG_INFO(kLogTag) << "[Scan] Try to scan 'Build rules' files. Initial directory: '"
+                     << platform::readableName(directory) << "'.";
   rulesEnum_.stop();
   return rulesEnum_.enumerate(kScanTaskId, directory, projectsExpander(), this);
 }
@@ -68,12 +70,13 @@ int BuildManager::fileFound(std::uint32_t taskId, const QString& path) {
 int BuildManager::parseBuildRules(const QString& path) { return parseBuildRules(path, nullptr); }
 
 int BuildManager::parseBuildRules(const QString& path, const QByteArray* content) {
-  VLOG_TRACE(kLogTag) << "[ParseBuildRules] Try to process the build rules file: '" << path << "'.";
+  VLOG_TRACE(kLogTag) << "[ParseBuildRules] Try to process the build rules file: '" << platform::readableName(path)
+                      << "'.";
   projectParser_.stop();
   const int parsed = content ? projectParser_.parseContent(path, *content, true, QString(), QString())
                              : projectParser_.parseFile(path, true, QString(), QString());
   if (parsed != kOk) {
-    VLOG_ERROR(kLogTag) << "[ParseBuildRules] Failed to parse file: '" << path << "'.";
+    VLOG_ERROR(kLogTag) << "[ParseBuildRules] Failed to parse file: '" << platform::readableName(path) << "'.";
     projectParser_.stop();
     return parsed;
   }
@@ -95,8 +98,8 @@ int BuildManager::parseBuildRules(const QString& path, const QByteArray* content
     if (known) {
       if (samePath(existingDefFile, solution.rulesFile)) {
         VLOG_ERROR(kLogTag) << "[ParseBuildRules] Found project with same name. Name: " << solution.name
-                            << ". Path: " << solution.rulesFile
-                            << ". Path of already existing project: " << existingDefFile;
+                            << ". Path: " << platform::readableName(solution.rulesFile)
+                            << ". Path of already existing project: " << platform::readableName(existingDefFile);
         return kProjectDefinedTwice;
       }
       continue;  // the first definition of a name wins
@@ -129,8 +132,8 @@ int BuildManager::parseBuildRules(const QString& path, const QByteArray* content
     for (const QString& parent : findParentProjects(solution.name)) (void)project->addParentProject(parent);  // once
 
     insertProject(project, children);
-    VLOG_INFO(kLogTag) << "[FileFound] New project added. Name: " << solution.name << ". Path: " << solution.rulesFile
-                       << ". Type: " << solution.type;
+    VLOG_INFO(kLogTag) << "[FileFound] New project added. Name: " << solution.name
+                       << ". Path: " << platform::readableName(solution.rulesFile) << ". Type: " << solution.type;
   }
   return kOk;
 }

@@ -127,6 +127,24 @@ bool hasUnit(const ushort* u, int n, ushort mask, ushort value) {
   return false;
 }
 
+// What a name must not bring into the log as it is: C0 controls, DEL and C1 controls,
+// and U+2028 and U+2029, which readers take for line ends too.
+bool isControl(ushort u) { return u < 0x20 || static_cast<ushort>(u - 0x7F) <= 0x20 || (u | 1) == 0x2029; }
+
+bool hasControl(const ushort* u, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    unsigned hit = 0;
+    for (int k = 0; k < 8; ++k) hit |= isControl(u[i + k]);
+    if (hit) return true;
+  }
+  for (; i < n; ++i)
+    if (isControl(u[i])) return true;
+  return false;
+}
+
+const char kHex[] = "0123456789ABCDEF";
+
 // Without a surrogate in the text, Qt's own UTF-8 is the answer.
 bool hasSurrogate(const ushort* u, int n) { return hasUnit(u, n, 0xF800, 0xD800); }
 
@@ -233,7 +251,6 @@ void appendReadableUtf8(QByteArray& out, const QString& text) {
     out += text.toUtf8();
     return;
   }
-  static const char kHex[] = "0123456789ABCDEF";
   int from = 0;
   for (int i = 0; i < n; ++i) {
     // The second half of a pair is a character of its own, not a byte.
@@ -250,6 +267,30 @@ void appendReadableUtf8(QByteArray& out, const QString& text) {
 QByteArray readableUtf8(const QString& text) {
   QByteArray out;
   appendReadableUtf8(out, text);
+  return out;
+}
+
+QString readableName(const QString& name) {
+  const ushort* u = reinterpret_cast<const ushort*>(name.constData());
+  const int n = name.size();
+  if (!hasControl(u, n)) return name;
+  QString out;
+  out.reserve(n + 16);
+  int from = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!isControl(u[i])) continue;
+    out.append(name.constData() + from, i - from);
+    QByteArray bytes;
+    appendUtf8(bytes, u[i]);  // at most three
+    for (const char byte : bytes) {
+      const uchar b = static_cast<uchar>(byte);
+      const QLatin1Char escaped[] = {QLatin1Char('\\'), QLatin1Char('x'), QLatin1Char(kHex[b >> 4]),
+                                     QLatin1Char(kHex[b & 15])};
+      for (const QLatin1Char c : escaped) out += c;
+    }
+    from = i + 1;
+  }
+  out.append(name.constData() + from, n - from);
   return out;
 }
 

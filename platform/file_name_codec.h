@@ -21,4 +21,10 @@ void keepFileNameBytes();
 void appendReadableUtf8(QByteArray& out, const QString& text);
 QByteArray readableUtf8(const QString& text);
 
+// A file name as the log shows it: a control character (C0, DEL, C1) or a line or
+// paragraph separator stands as the \xNN of each of its UTF-8 bytes ("\x0A" for a line
+// feed), the way readableUtf8 shows a byte, so that a name can neither end a line of the
+// log nor forge one. A name without any comes back as it is: one scan, no copy.
+QString readableName(const QString& name);
+
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "core/text_limit.h"
 #include "core/variables.h"
 #include "core/variables_expander.h"
+#include "platform/file_name_codec.h"
 #include "tasks/result_codes.h"
 #include "tasks/task_callbacks.h"
 
@@ -209,7 +210,7 @@ int TaskCommon::checkFileNamed(const QString& file) const {
     return task_codes::kNotDefined;
   }
   if (!fileExists(file)) {
-    VLOG_ERROR(name_) << "File '" << file << "' not found. Task ID: " << id_;
+    VLOG_ERROR(name_) << "File '" << platform::readableName(file) << "' not found. Task ID: " << id_;
     return task_codes::kFileNotFound;
   }
   return task_codes::kOk;

@@ -7,6 +7,8 @@
 #include "core/path_utils.h"
 #include "core/text_helpers.h"
 #include "core/text_limit.h"
+#include "platform/file_name_codec.h"
+#include "platform/whole_file.h"
 #include "tasks/result_codes.h"
 #include "tasks/task_texts.h"
 
@@ -60,9 +62,9 @@ int TaskCopyFiles::copy(IVariablesExpander* expander, const TextLimitWatch& text
 
   const QString in = indentUnit();
   VLOG_INFO(kName) << "Try to copy files. \r\n"
-                   << in << "File: '" << file << "'.\r\n"
-                   << in << "To file: '" << toFile << "'.\r\n"
-                   << in << "To directory: '" << toDir << "'.\r\n"
+                   << in << "File: '" << platform::readableName(file) << "'.\r\n"
+                   << in << "To file: '" << platform::readableName(toFile) << "'.\r\n"
+                   << in << "To directory: '" << platform::readableName(toDir) << "'.\r\n"
                    << in << "Overwrite: " << overwrite << ".\r\n"
                    << in << "Force: " << force << ".\r\n"
                    << in << "Verbose: " << verbose << ".\r\n"
@@ -108,12 +110,12 @@ int TaskCopyFiles::copyFileToDir(const QString& file, const QString& dir, const 
   if (file.isEmpty()) return task_codes::kOk;
   const QFileInfo info(fileSystemPath(file));
   if (!info.isFile()) {
-    VLOG_ERROR(kCopyTag) << "File '" << file << "' to copy not found. Task ID: " << getId();
+    VLOG_ERROR(kCopyTag) << "File '" << platform::readableName(file) << "' to copy not found. Task ID: " << getId();
     return task_codes::kFileNotFound;
   }
   (void)makePath(dir);  // judged by the test below
   if (!dirExists(dir)) {
-    VLOG_ERROR(kCopyTag) << "Directory '" << dir << "' to copy not found. Task ID: " << getId();
+    VLOG_ERROR(kCopyTag) << "Directory '" << platform::readableName(dir) << "' to copy not found. Task ID: " << getId();
     return task_codes::kDirectoryNotFound;
   }
   QString target = dir;
@@ -124,7 +126,7 @@ int TaskCopyFiles::copyFileToDir(const QString& file, const QString& dir, const 
 int TaskCopyFiles::copyFile(const QString& file, const QString& toFile, const Options& options) {
   if (file.isEmpty() || toFile.isEmpty()) return task_codes::kOk;
   if (!QFileInfo(fileSystemPath(file)).isFile()) {
-    VLOG_ERROR(kCopyTag) << "File '" << file << "' to copy not found. Task ID: " << getId();
+    VLOG_ERROR(kCopyTag) << "File '" << platform::readableName(file) << "' to copy not found. Task ID: " << getId();
     return task_codes::kFileNotFound;
   }
   (void)makeParentPath(toFile);  // a missing parent shows as a failed copy
@@ -141,7 +143,7 @@ int TaskCopyFiles::copyDirectory(Walk& walk, WalkDirectory& source, WalkDirector
   // An unreadable directory lists nothing; one that cannot be listed otherwise would
   // leave its files out unseen.
   if (!listsNothing(listed)) {
-    VLOG_ERROR(kCopyTag) << "Failed to copy the files of the directory '" << dir
+    VLOG_ERROR(kCopyTag) << "Failed to copy the files of the directory '" << platform::readableName(dir)
                          << "': " << listFailureReason(source, listed) << ". Task ID: " << getId();
     return task_codes::kCopyFailed;
   }
@@ -173,7 +175,8 @@ bool TaskCopyFiles::isTargetTree(Walk& walk, WalkDirectory& source, const QStrin
   if (!walk.targetRootId.valid) walk.targetRootId = fileIdOf(walk.targetRoot, true);
   if (!walk.targetRootId.valid || !(walk.targetRootId == fileIdIn(source, name, false))) return false;
   if (options.verbose)
-    VLOG_TRACE(kCopyTag) << "Directory '" << path << "' is the target of the copy and is skipped. Task ID: " << getId();
+    VLOG_TRACE(kCopyTag) << "Directory '" << platform::readableName(path)
+                         << "' is the target of the copy and is skipped. Task ID: " << getId();
   return true;
 }
 
@@ -181,11 +184,13 @@ int TaskCopyFiles::copyEntry(const Walk& walk, WalkDirectory& source, WalkDirect
                              const platform::DirEntry& entry, const QString& path, const QString& targetDir,
                              bool& targetMade, const Options& options) {
   if (walk.filter.isExcluded(path)) {
-    if (options.verbose) VLOG_TRACE(kCopyTag) << "File '" << path << "' was excluded. Task ID: " << getId();
+    if (options.verbose)
+      VLOG_TRACE(kCopyTag) << "File '" << platform::readableName(path) << "' was excluded. Task ID: " << getId();
     return task_codes::kOk;
   }
   if (!walk.filter.isIncluded(path)) {
-    if (options.verbose) VLOG_TRACE(kCopyTag) << "File '" << path << "' not included. Task ID: " << getId();
+    if (options.verbose)
+      VLOG_TRACE(kCopyTag) << "File '" << platform::readableName(path) << "' not included. Task ID: " << getId();
     return task_codes::kOk;
   }
   if (!targetMade) {
@@ -216,7 +221,7 @@ int TaskCopyFiles::copyOne(WalkDirectory& sourceDir, const QString& sourceName, 
     if (!asLink && fileIdIn(targetDir, targetName, true) == fileIdIn(sourceDir, sourceName, true))
       return task_codes::kOk;
     if (!options.overwrite) {
-      VLOG_WARNING(kCopyTag) << "File '" << target << "' already exists. Task ID: " << getId();
+      VLOG_WARNING(kCopyTag) << "File '" << platform::readableName(target) << "' already exists. Task ID: " << getId();
       return task_codes::kOk;
     }
   }
@@ -224,12 +229,16 @@ int TaskCopyFiles::copyOne(WalkDirectory& sourceDir, const QString& sourceName, 
   // A stop inside the file: it is left as it was, as between two files.
   if (copied != 0 && isInterrupted()) return interrupted();
   if (copied != 0) {
-    VLOG_ERROR(kCopyTag) << "Failed to copy file '" << source << "' to '" << target << "'. Task ID: " << getId();
+    VLOG_ERROR(kCopyTag) << "Failed to copy file '" << platform::readableName(source) << "' to '"
+                         << platform::readableName(target)
+                         << "': " << platform::fileErrorText(static_cast<unsigned>(copied)) << ". Task ID: " << getId();
     return task_codes::kCopyFailed;
   }
   if (options.verbose) {
-    if (targetId.valid) VLOG_TRACE(kCopyTag) << "File '" << target << "' was removed. Task ID: " << getId();
-    VLOG_TRACE(kCopyTag) << "File '" << source << "' was copied to '" << target << "'. Task ID: " << getId();
+    if (targetId.valid)
+      VLOG_TRACE(kCopyTag) << "File '" << platform::readableName(target) << "' was removed. Task ID: " << getId();
+    VLOG_TRACE(kCopyTag) << "File '" << platform::readableName(source) << "' was copied to '"
+                         << platform::readableName(target) << "'. Task ID: " << getId();
   }
   return task_codes::kOk;
 }

@@ -7,6 +7,7 @@
 #include "core/path_utils.h"
 #include "core/text_helpers.h"
 #include "core/text_limit.h"
+#include "platform/file_name_codec.h"
 #include "tasks/result_codes.h"
 #include "tasks/task_texts.h"
 
@@ -40,8 +41,8 @@ int TaskDelete::remove(IVariablesExpander* expander, const TextLimitWatch& texts
 
   const QString in = indentUnit();
   VLOG_INFO(kName) << "Try to delete files. \r\n"
-                   << in << "File: '" << file << "'.\r\n"
-                   << in << "Directory: '" << dir << "'.\r\n"
+                   << in << "File: '" << platform::readableName(file) << "'.\r\n"
+                   << in << "Directory: '" << platform::readableName(dir) << "'.\r\n"
                    << in << "Verbose: " << verboseText << ".\r\n"
                    << in << "File sets: " << fileSets().size() << ".\r\n"
                    << in << "Task ID: " << getId();
@@ -63,7 +64,7 @@ int TaskDelete::remove(IVariablesExpander* expander, const TextLimitWatch& texts
     // Patterns that all came out empty name no file; taking that as "all files" would
     // empty the tree.
     if (working.includesAllEmpty) {
-      VLOG_WARNING(kName) << "Every include pattern of the file set in '" << set.dir
+      VLOG_WARNING(kName) << "Every include pattern of the file set in '" << platform::readableName(set.dir)
                           << "' is empty: nothing is deleted there. Task ID: " << getId();
       continue;
     }
@@ -86,10 +87,10 @@ int TaskDelete::removeFile(const QString& path, bool verbose) {
   // A dangling link is something to remove too.
   if (!fileIdOf(path, false).valid) return task_codes::kOk;
   if (!::removeFile(path)) {
-    VLOG_ERROR(kName) << "Failed to remove the file '" << path << "'. Task ID: " << getId();
+    VLOG_ERROR(kName) << "Failed to remove the file '" << platform::readableName(path) << "'. Task ID: " << getId();
     return task_codes::kRemoveFileFailed;
   }
-  if (verbose) VLOG_TRACE(kName) << "File '" << path << "' was removed. Task ID: " << getId();
+  if (verbose) VLOG_TRACE(kName) << "File '" << platform::readableName(path) << "' was removed. Task ID: " << getId();
   return task_codes::kOk;
 }
 
@@ -99,17 +100,18 @@ int TaskDelete::removeDirectory(const QString& dir, bool verbose) {
   if (platform::entryKind(cleanAbsolutePath(dir)) == platform::EntryKind::Directory) {
     const QString place = protectedPlaceIn(dir, baseDirectory());
     if (!place.isEmpty()) {
-      VLOG_ERROR(kName) << "Refused to remove the directory '" << dir << "': it is or holds " << place
-                        << ". Task ID: " << getId();
+      VLOG_ERROR(kName) << "Refused to remove the directory '" << platform::readableName(dir) << "': it is or holds "
+                        << place << ". Task ID: " << getId();
       return task_codes::kRemoveDirectoryFailed;
     }
   }
   if (!removeDirectoryTree(dir, interruptFlag())) {
     if (isInterrupted()) return interrupted();
-    VLOG_ERROR(kName) << "Failed to remove the directory '" << dir << "'. Task ID: " << getId();
+    VLOG_ERROR(kName) << "Failed to remove the directory '" << platform::readableName(dir) << "'. Task ID: " << getId();
     return task_codes::kRemoveDirectoryFailed;
   }
-  if (verbose) VLOG_TRACE(kName) << "Directory '" << dir << "' was removed. Task ID: " << getId();
+  if (verbose)
+    VLOG_TRACE(kName) << "Directory '" << platform::readableName(dir) << "' was removed. Task ID: " << getId();
   return task_codes::kOk;
 }
 
@@ -120,7 +122,7 @@ int TaskDelete::deleteInDirectory(const FileSetFilter& filter, WalkDirectory& di
   // An unreadable directory lists nothing; one that cannot be listed otherwise would
   // keep its files unseen.
   if (!listsNothing(listed)) {
-    VLOG_ERROR(kName) << "Failed to remove the files of the directory '" << dir
+    VLOG_ERROR(kName) << "Failed to remove the files of the directory '" << platform::readableName(dir)
                       << "': " << listFailureReason(directory, listed) << ". Task ID: " << getId();
     return task_codes::kRemoveFileFailed;
   }
@@ -137,10 +139,10 @@ int TaskDelete::deleteInDirectory(const FileSetFilter& filter, WalkDirectory& di
     if (entry.kind != platform::EntryKind::File && entry.kind != platform::EntryKind::Link) continue;
     if (filter.isExcluded(path) || !filter.isIncluded(path)) continue;
     if (!removeFileIn(directory, entry.name)) {
-      VLOG_ERROR(kName) << "Failed to remove the file '" << path << "'. Task ID: " << getId();
+      VLOG_ERROR(kName) << "Failed to remove the file '" << platform::readableName(path) << "'. Task ID: " << getId();
       return task_codes::kRemoveFileFailed;
     }
-    if (verbose) VLOG_TRACE(kName) << "File '" << path << "' was removed. Task ID: " << getId();
+    if (verbose) VLOG_TRACE(kName) << "File '" << platform::readableName(path) << "' was removed. Task ID: " << getId();
   }
   return task_codes::kOk;
 }

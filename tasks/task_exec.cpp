@@ -5,6 +5,7 @@
 #include "core/text_helpers.h"
 #include "core/text_limit.h"
 #include "core/variables_expander.h"
+#include "platform/file_name_codec.h"
 #include "platform/stop_signals.h"
 
 #include <QProcessEnvironment>
@@ -77,11 +78,11 @@ int TaskExec::execute(IVariablesExpander* expander, IVariablesSetter* setter, co
     const QString in = indent(1);
     QString text = QLatin1String("Task ID: ") + QString::number(getId()) + QLatin1String(". Try to execute: \r\n");
     text += in + QLatin1String("Exe: ") + exe + lineEnd;
-    text += in + QLatin1String("Directory: ") + dir + lineEnd;
+    text += in + QLatin1String("Directory: ") + platform::readableName(dir) + lineEnd;
     text += in + QLatin1String("Waiting time: ") + waitText + lineEnd;
     text += in + QLatin1String("Show: ") + show + lineEnd;
     text += in + QLatin1String("Catch output: ") + catchText + lineEnd;
-    text += in + QLatin1String("Output: ") + output + lineEnd;
+    text += in + QLatin1String("Output: ") + platform::readableName(output) + lineEnd;
     text += in + QLatin1String("Exit code variable: ") + exitCodeVar + lineEnd;
     text += in + QLatin1String("Waiting result variable: ") + waitResultVar + lineEnd;
     for (const QString& arg : args) text += indent(2) + QLatin1String("Parameter: ") + arg + lineEnd;
@@ -116,8 +117,8 @@ int TaskExec::execute(IVariablesExpander* expander, IVariablesSetter* setter, co
 
   // A program that did not start keeps "0" and "false": its failure is the result.
   if (code == kOutputNotWritten)
-    VLOG_ERROR(getName()) << "Failed to write the output file: '" << output << "'. Error: " << code
-                          << ". Task ID: " << getId();
+    VLOG_ERROR(getName()) << "Failed to write the output file: '" << platform::readableName(output)
+                          << "'. Error: " << code << ". Task ID: " << getId();
   else if (code != 0)
     VLOG_ERROR(getName()) << "Failed to starte process. Error: " << code << ". Task ID: " << getId();
   if (const int signal = process_->endSignal())

@@ -5,6 +5,7 @@
 #include "core/path_utils.h"
 #include "core/text_helpers.h"
 #include "core/text_limit.h"
+#include "platform/file_name_codec.h"
 #include "tasks/result_codes.h"
 #include "tasks/task_texts.h"
 
@@ -60,7 +61,7 @@ int TaskFindInFile::run(IVariablesExpander* expander, IVariablesSetter* setter, 
 
   const QString in = indentUnit();
   VLOG_INFO(kName) << "Try to find in the file. \r\n"
-                   << in << "File: '" << file << "'.\r\n"
+                   << in << "File: '" << platform::readableName(file) << "'.\r\n"
                    << in << "Open existing: '" << openExisting << "'.\r\n"
                    << in << "Text: '" << text << "'.\r\n"
                    << in << "Case insensitive: '" << caseInsensitive << "'.\r\n"
@@ -80,17 +81,17 @@ int TaskFindInFile::run(IVariablesExpander* expander, IVariablesSetter* setter, 
   file = programRelativePath(file);
   if (!fileExists(file)) {
     if (isTrue(openExisting)) {
-      VLOG_ERROR(kName) << "File '" << file << "' not found! Task ID: " << getId();
+      VLOG_ERROR(kName) << "File '" << platform::readableName(file) << "' not found! Task ID: " << getId();
       return task_codes::kFileNotFound;
     }
-    VLOG_WARNING(kName) << "File '" << file << "' not found! Task ID: " << getId();
+    VLOG_WARNING(kName) << "File '" << platform::readableName(file) << "' not found! Task ID: " << getId();
     return task_codes::kOk;
   }
   // Only a regular file: a FIFO would block the run in open() for ever.
   QFile input;
   const ReadOpenResult opened = openRegularFile(input, file, QIODevice::ReadOnly | QIODevice::Text);
   if (opened != ReadOpenResult::Opened) {
-    VLOG_ERROR(kName) << "Failed to open the file '" << file << "'! "
+    VLOG_ERROR(kName) << "Failed to open the file '" << platform::readableName(file) << "'! "
                       << (opened == ReadOpenResult::NotRegularFile ? "It is not a regular file. " : "")
                       << "Task ID: " << getId();
     return task_codes::kCannotOpenFile;
@@ -99,10 +100,10 @@ int TaskFindInFile::run(IVariablesExpander* expander, IVariablesSetter* setter, 
   switch (readText(input, bytes)) {
     case ReadResult::Ok: break;
     case ReadResult::Failed:
-      VLOG_ERROR(kName) << "Failed to read the file '" << file << "'! Task ID: " << getId();
+      VLOG_ERROR(kName) << "Failed to read the file '" << platform::readableName(file) << "'! Task ID: " << getId();
       return task_codes::kCannotOpenFile;
     case ReadResult::TooLarge:
-      VLOG_ERROR(kName) << "The file '" << file << "' is larger than " << kMaxBytes
+      VLOG_ERROR(kName) << "The file '" << platform::readableName(file) << "' is larger than " << kMaxBytes
                         << " bytes and is not searched! Task ID: " << getId();
       return task_codes::kCannotOpenFile;
   }

@@ -4,6 +4,7 @@
 #include "core/properties_file.h"
 #include "core/text_helpers.h"
 #include "core/text_limit.h"
+#include "platform/file_name_codec.h"
 #include "tasks/result_codes.h"
 #include "tasks/task_texts.h"
 
@@ -31,7 +32,7 @@ int TaskLoadProperties::load(IVariablesExpander* expander, IVariablesGetter* get
   PropertiesFile properties;
   code = properties.load(file, getter, setter, isTrue(replace), prefix);
   if (code != 0)
-    VLOG_ERROR(getName()) << "Failed to read properties file ('" << file << "'). Error: " << code
-                          << ". Task ID: " << getId();
+    VLOG_ERROR(getName()) << "Failed to read properties file ('" << platform::readableName(file)
+                          << "'). Error: " << code << ". Task ID: " << getId();
   return code;
 }

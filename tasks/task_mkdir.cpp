@@ -3,6 +3,7 @@
 #include "core/file_utils.h"
 #include "core/logger.h"
 #include "core/text_limit.h"
+#include "platform/file_name_codec.h"
 #include "tasks/result_codes.h"
 #include "tasks/task_texts.h"
 
@@ -30,13 +31,14 @@ int TaskMkdir::run(IVariablesExpander* expander, const TextLimitWatch& texts) {
     return task_codes::kOk;
   }
   if (dirExists(dir)) {
-    VLOG_INFO(kName) << "Directory '" << dir << "' already exists. Task ID: " << getId();
+    VLOG_INFO(kName) << "Directory '" << platform::readableName(dir) << "' already exists. Task ID: " << getId();
     return task_codes::kOk;
   }
   if (!makePath(dir)) {
-    VLOG_ERROR(kName) << "Failed to create directory '" << dir << "'. Task ID: " << getId();
+    VLOG_ERROR(kName) << "Failed to create directory '" << platform::readableName(dir) << "'. Task ID: " << getId();
     return task_codes::kCreateDirectoryFailed;
   }
-  VLOG_INFO(kName) << "Directory '" << dir << "' was created successfully. Task ID: " << getId();
+  VLOG_INFO(kName) << "Directory '" << platform::readableName(dir)
+                   << "' was created successfully. Task ID: " << getId();
   return task_codes::kOk;
 }

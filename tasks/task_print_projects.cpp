@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "core/text_helpers.h"
 #include "core/text_limit.h"
+#include "platform/file_name_codec.h"
 #include "project/iprojects_provider.h"
 #include "tasks/print_listing.h"
 #include "tasks/result_codes.h"
@@ -48,9 +49,9 @@ QStringList childLines(IProject* project) {
 }
 
 // A file set's entry and, below it, its correctors, includes and excludes.
-QString fileSetEntry(const FileSetInfo& set) {
+QString fileSetEntry(const FileSetInfo& set, TaskPrintProjects::NameShown shown) {
   const QString inner = QLatin1Char('\n') + indent(2);
-  QString entry = QLatin1String("Directory: ") + quoted(set.dir) + QLatin1String(", ID: ") + quoted(set.id) +
+  QString entry = QLatin1String("Directory: ") + quoted(shown(set.dir)) + QLatin1String(", ID: ") + quoted(set.id) +
                   QLatin1String(", condition: ") + quoted(set.condition);
   if (!set.nameCorrectors.empty()) {
     entry += QLatin1Char('\n') + indentUnit() + QLatin1String("Correctors:");
@@ -62,24 +63,25 @@ QString fileSetEntry(const FileSetInfo& set) {
   if (!set.includes.empty()) {
     entry += QLatin1Char('\n') + indentUnit() + QLatin1String("Includes:");
     for (const FileSetInclude& include : set.includes)
-      entry += inner + quoted(include.name) + QLatin1String(", subdirectory: ") + quoted(include.targetsubdir);
+      entry +=
+          inner + quoted(shown(include.name)) + QLatin1String(", subdirectory: ") + quoted(shown(include.targetsubdir));
   }
   if (!set.excludes.isEmpty()) {
     entry += QLatin1Char('\n') + indentUnit() + QLatin1String("Excludes:");
-    for (const QString& pattern : set.excludes) entry += inner + quoted(pattern);
+    for (const QString& pattern : set.excludes) entry += inner + quoted(shown(pattern));
   }
   return entry;
 }
 
-void appendDetails(QString& out, IProject* project) {
+void appendDetails(QString& out, IProject* project, TaskPrintProjects::NameShown shown) {
   out += kRule;
   detail(out, "Project name:", project->getName());
   detail(out, "Project type:", projectTypeName(project->getType()));
   if (project->getType() == ProjectTypeBuild) detail(out, "Build type:", buildToolName(project->getBuildType()));
   detail(out, "Distribution type:", distributionName(project->getDistribution()));
-  detail(out, "Project file:", project->getProjectFile());
-  detail(out, "Definition file:", project->getDefFile());
-  detail(out, "Solution directory:", project->getSolutionDir());
+  detail(out, "Project file:", shown(project->getProjectFile()));
+  detail(out, "Definition file:", shown(project->getDefFile()));
+  detail(out, "Solution directory:", shown(project->getSolutionDir()));
   detail(out, "Filter:", project->getFilter());
   detail(out, "Comment:", project->getComment());
   detail(out, "Condition:", project->getCondition());
@@ -112,7 +114,7 @@ void appendDetails(QString& out, IProject* project) {
   for (int i = 0; i < versionFileCount; ++i) {
     VersionFileInfo info;
     if (project->getVersionFileAt(i, info) == 0)
-      entries << QLatin1String("File: ") + quoted(info.file) + QLatin1String(", ID: ") + quoted(info.id);
+      entries << QLatin1String("File: ") + quoted(shown(info.file)) + QLatin1String(", ID: ") + quoted(info.id);
   }
   section(out, "Version files:\n", entries);
 
@@ -132,7 +134,7 @@ void appendDetails(QString& out, IProject* project) {
   section(out, "Platform mappings:\n", entries);
 
   entries.clear();
-  for (const FileSetInfo& set : project->getOutputs()) entries << fileSetEntry(set);
+  for (const FileSetInfo& set : project->getOutputs()) entries << fileSetEntry(set, shown);
   section(out, "Output files:\n", entries);
 }
 
@@ -152,11 +154,12 @@ int TaskPrintProjects::start(IVariablesExpander* expander, IVariablesGetter*, IV
   const bool details = isTrue(expandedTrimmed(expander, propertyText(kDetails)));
   const QString file = expandedTrimmed(expander, propertyText(task_texts::kFile));
   if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, failOnError);
-  printListing(getName(), getId(), file, listing(details, showDependence));
+  const QString logged = listing(details, showDependence, platform::readableName);
+  printListing(getName(), getId(), file, file.isEmpty() ? logged : listing(details, showDependence, asItIs), logged);
   return finishStart(task_codes::kOk, setter, resultVar, failOnError);
 }
 
-QString TaskPrintProjects::listing(bool details, bool showDependence) {
+QString TaskPrintProjects::listing(bool details, bool showDependence, NameShown shown) {
   QString out = QStringLiteral("Projects list:\n\n");
   IProjectsProvider* projects = getProjectsProvider();
   const int count = projects ? projects->count() : 0;
@@ -164,7 +167,7 @@ QString TaskPrintProjects::listing(bool details, bool showDependence) {
     IProject* project = projects->getProjectAt(i);
     if (!project) continue;
     if (details) {
-      appendDetails(out, project);
+      appendDetails(out, project, shown);
       continue;
     }
     out += project->getName() + QLatin1Char('\n');

@@ -19,6 +19,10 @@ class TaskPrintProjects : public TaskProject {
                           IConditionHandler* handler, INotifications* notifications) override;
   void interrupt() override { markInterrupted(); }
 
+  // How a file name stands in a listing: as it is in the file, readably in the log.
+  using NameShown = QString (*)(const QString&);
+  static QString asItIs(const QString& name) { return name; }
+
   // The listing of every project in the table's order.
-  QString listing(bool details, bool showDependence);
+  QString listing(bool details, bool showDependence, NameShown shown = asItIs);
 };

@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "core/path_utils.h"
 #include "core/variables.h"
+#include "platform/file_name_codec.h"
 #include "tasks/task_runner.h"
 
 #include <QDir>
@@ -75,13 +76,14 @@ void TaskProject::passOutSubdirToDependences(IVariablesExpander* expander, IVari
   const bool recursive = isOutSubdirRecursive(projectName, expander, getter);
   const QString subdir = getOutSubdir(projectName, expander, getter);
   VLOG_CAT(logger::LogInfo, logCategory, getName())
-      << "Output subdirectories info. Project name: '" << projectName << "'. Subdirectory: '" << subdir
-      << "'. Is set subdirectory recursively: " << (recursive ? 1 : 0) << ". Task ID: " << getId();
+      << "Output subdirectories info. Project name: '" << projectName << "'. Subdirectory: '"
+      << platform::readableName(subdir) << "'. Is set subdirectory recursively: " << (recursive ? 1 : 0)
+      << ". Task ID: " << getId();
   TaskProject* holder = dependencesHolder ? dependencesHolder : this;
   if (recursive && holder->checkDependenceCondition(expander, handler, subdir)) {
     VLOG_CAT(logger::LogInfo, logCategory, getName())
         << "Output subdirectory was set for all child tasks. Project name: '" << projectName << "'. Subdirectory: '"
-        << subdir << "'. Task ID: " << getId();
+        << platform::readableName(subdir) << "'. Task ID: " << getId();
   }
 }
 

@@ -5,6 +5,7 @@
 #include "core/path_utils.h"
 #include "core/text_helpers.h"
 #include "core/text_limit.h"
+#include "platform/file_name_codec.h"
 #include "tasks/result_codes.h"
 #include "tasks/task_texts.h"
 
@@ -49,8 +50,8 @@ int TaskRename::run(IVariablesExpander* expander, const TextLimitWatch& texts) {
   if (const int code = refuseTooLongTexts(texts)) return code;
   const QString in = indentUnit();
   VLOG_INFO(kName) << "Try to rename the file (or directory). \r\n"
-                   << in << "Source file or directory: '" << src << "'.\r\n"
-                   << in << "New name: '" << newName << "'.\r\n"
+                   << in << "Source file or directory: '" << platform::readableName(src) << "'.\r\n"
+                   << in << "New name: '" << platform::readableName(newName) << "'.\r\n"
                    << in << "Task ID: " << getId();
   if (src.isEmpty()) {
     VLOG_ERROR(kName) << "Source file or directory not defined! Task ID: " << getId();
@@ -59,7 +60,7 @@ int TaskRename::run(IVariablesExpander* expander, const TextLimitWatch& texts) {
   // A dangling link is something to rename too.
   const platform::FileId srcId = fileIdOf(src, false);
   if (!srcId.valid) {
-    VLOG_ERROR(kName) << "File or directory '" << src << "' not found. Task ID: " << getId();
+    VLOG_ERROR(kName) << "File or directory '" << platform::readableName(src) << "' not found. Task ID: " << getId();
     return task_codes::kFileNotFound;
   }
   if (newName.isEmpty()) {
@@ -68,17 +69,20 @@ int TaskRename::run(IVariablesExpander* expander, const TextLimitWatch& texts) {
   }
   const QString target = targetOf(src, newName);
   if (srcId == fileIdOf(target, false)) {
-    VLOG_INFO(kName) << "'" << src << "' is already named '" << target << "'. Task ID: " << getId();
+    VLOG_INFO(kName) << "'" << platform::readableName(src) << "' is already named '" << platform::readableName(target)
+                     << "'. Task ID: " << getId();
     return task_codes::kOk;
   }
 
   // A link is renamed as the link, like a file.
   if (platform::entryKind(fileSystemPath(src)) != platform::EntryKind::Directory) {
     if (renameEntry(src, target) != 0) {
-      VLOG_ERROR(kName) << "Failed to rename file '" << src << "' to '" << target << "'! Task ID: " << getId();
+      VLOG_ERROR(kName) << "Failed to rename file '" << platform::readableName(src) << "' to '"
+                        << platform::readableName(target) << "'! Task ID: " << getId();
       return task_codes::kRenameFailed;
     }
-    VLOG_INFO(kName) << "File '" << src << "' was renamed to '" << target << "'. Task ID: " << getId();
+    VLOG_INFO(kName) << "File '" << platform::readableName(src) << "' was renamed to '"
+                     << platform::readableName(target) << "'. Task ID: " << getId();
     return task_codes::kOk;
   }
 
@@ -92,14 +96,16 @@ int TaskRename::run(IVariablesExpander* expander, const TextLimitWatch& texts) {
     if (!place.isEmpty()) refusal = QLatin1String("the target is or holds ") + place;
   }
   if (!refusal.isEmpty()) {
-    VLOG_ERROR(kName) << "Refused to rename directory '" << src << "' to '" << target << "': " << refusal
-                      << "! Task ID: " << getId();
+    VLOG_ERROR(kName) << "Refused to rename directory '" << platform::readableName(src) << "' to '"
+                      << platform::readableName(target) << "': " << refusal << "! Task ID: " << getId();
     return task_codes::kRenameFailed;
   }
   if (renameDirectoryReplacing(src, target) != 0) {
-    VLOG_ERROR(kName) << "Failed to rename directory '" << src << "' to '" << target << "'! Task ID: " << getId();
+    VLOG_ERROR(kName) << "Failed to rename directory '" << platform::readableName(src) << "' to '"
+                      << platform::readableName(target) << "'! Task ID: " << getId();
     return task_codes::kRenameFailed;
   }
-  VLOG_INFO(kName) << "Directory '" << src << "' was renamed to '" << target << "'. Task ID: " << getId();
+  VLOG_INFO(kName) << "Directory '" << platform::readableName(src) << "' was renamed to '"
+                   << platform::readableName(target) << "'. Task ID: " << getId();
   return task_codes::kOk;
 }

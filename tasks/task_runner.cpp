@@ -8,6 +8,7 @@
 #include "core/text_helpers.h"
 #include "core/variables.h"
 #include "core/variables_expander.h"
+#include "platform/file_name_codec.h"
 #include "project/iprojects_provider.h"
 #include "tasks/result_codes.h"
 #include "tasks/running_tasks.h"
@@ -104,8 +105,9 @@ Q_NEVER_INLINE void logTaskDetails(const QString& logTag, ITask* task, IVariable
     quoted("Current project name: ", names.current);
     line("Attached to a project: ") += boolText(task->isAttachedToProject());
     line("Is depends from other projects: ") += boolText(task->isDependsFromOtherProjects(expander, getter));
-    quoted("Output directory: ", getTaskOutput(task, expander));
-    quoted("Prefer output subdirectory: ", getPreferOutSubDir(task, names.project, expander, getter));
+    quoted("Output directory: ", platform::readableName(getTaskOutput(task, expander)));
+    quoted("Prefer output subdirectory: ",
+           platform::readableName(getPreferOutSubDir(task, names.project, expander, getter)));
     line("Is set prefer output subdirectory recursively: ")
         += digit(isPreferOutSubDirRecursively(task, names.project, expander, getter));
     line("Is prepared: ") += digit(task->isPrepared());
@@ -130,7 +132,7 @@ Q_NEVER_INLINE void logTaskDetails(const QString& logTag, ITask* task, IVariable
     quoted("Parent task name: ", parent->getName());
     line("Parent task ID: ") += QString::number(parent->getId());
   }
-  quoted("File: ", task->getFile());
+  quoted("File: ", platform::readableName(task->getFile()));
   text += QLatin1String("\r\n");
   VLOG_INFO(logTag) << text;
 }
@@ -312,14 +314,14 @@ QString getPreferOutSubDir(ITask* task, const QString& projectName, IVariablesEx
   if (getter->get(variable, value) == 0) {
     VLOG_CAT(logger::LogTrace, logger::FilterTaskDetails, task->getName())
         << "Output subdirectory was found using variables. Variable: '" << variable << "'. Subdirectory: '"
-        << value << "'. Task ID: " << task->getId();
+        << platform::readableName(value) << "'. Task ID: " << task->getId();
     return value;
   }
   IPropertiesGetter* props = task->getProperties();
   if (!props || props->getString(task_texts::kPreferOutSubDir, value) != 0) return QString();
   VLOG_CAT(logger::LogTrace, logger::FilterTaskDetails, task->getName())
       << "Output subdirectory was found using task properties. Property name: 'preferOutSubDir'. Subdirectory: '"
-      << value << "'. Task ID: " << task->getId();
+      << platform::readableName(value) << "'. Task ID: " << task->getId();
   return value;
 }
 
@@ -347,8 +349,8 @@ QString getFileSetOutSubDir(ITask* task, const QString& projectName, IVariablesE
   QString value;
   if (getter->get(variable, value) != 0) return QString();
   VLOG_CAT(logger::LogTrace, logger::FilterTaskDetails, task->getName())
-      << "Output subdirectory for file set was found using variables. File set ID: '" << fileSetId
-      << "'. Variable: '" << variable << "'. Subdirectory: '" << value << "'. Task ID: " << task->getId();
+      << "Output subdirectory for file set was found using variables. File set ID: '" << fileSetId << "'. Variable: '"
+      << variable << "'. Subdirectory: '" << platform::readableName(value) << "'. Task ID: " << task->getId();
   return value;
 }
 
@@ -403,8 +405,9 @@ bool updateDependentOutputSubDirs(ITask* task, const QString& projectName, IProj
         if (props && props->setString(task_texts::kPreferOutSubDir, subdir) == 0) {
           changed = true;
           VLOG_CAT(logger::LogTrace, logger::FilterTaskDetails, child->getName())
-              << "Output subdirectory was changed. Output subdirectory: '" << subdir << "'. Project name: '"
-              << entry.name << "'. Task name: '" << child->getName() << "'. Task ID: " << child->getId();
+              << "Output subdirectory was changed. Output subdirectory: '" << platform::readableName(subdir)
+              << "'. Project name: '" << entry.name << "'. Task name: '" << child->getName()
+              << "'. Task ID: " << child->getId();
         }
       }
     }

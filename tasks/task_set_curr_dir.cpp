@@ -4,6 +4,7 @@
 #include "core/logger.h"
 #include "core/path_utils.h"
 #include "core/text_limit.h"
+#include "platform/file_name_codec.h"
 #include "platform/file_system.h"
 #include "tasks/result_codes.h"
 #include "tasks/task_texts.h"
@@ -32,15 +33,15 @@ int TaskSetCurrDir::run(IVariablesExpander* expander, const TextLimitWatch& text
     return task_codes::kOk;
   }
   if (!dirExists(dir)) {
-    VLOG_INFO(kName) << "Directory '" << dir << "' not found. Task ID: " << getId();
+    VLOG_INFO(kName) << "Directory '" << platform::readableName(dir) << "' not found. Task ID: " << getId();
     return task_codes::kDirectoryNotFound;
   }
   const int error = platform::setCurrentDirectory(fileSystemPath(dir));
   if (error != 0) {
-    VLOG_ERROR(kName) << "Failed to set current directory to '" << dir << "'. Error: " << error
+    VLOG_ERROR(kName) << "Failed to set current directory to '" << platform::readableName(dir) << "'. Error: " << error
                       << ". Task ID: " << getId();
     return task_codes::kSetCurrentDirectoryFailed;
   }
-  VLOG_INFO(kName) << "Current directory was changed to '" << dir << "'. Task ID: " << getId();
+  VLOG_INFO(kName) << "Current directory was changed to '" << platform::readableName(dir) << "'. Task ID: " << getId();
   return task_codes::kOk;
 }

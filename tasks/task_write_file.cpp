@@ -6,6 +6,7 @@
 #include "core/text_helpers.h"
 #include "core/text_limit.h"
 #include "core/variables_expander.h"
+#include "platform/file_name_codec.h"
 #include "platform/whole_file.h"
 #include "tasks/result_codes.h"
 #include "tasks/task_texts.h"
@@ -43,7 +44,7 @@ int TaskWriteFile::run(IVariablesExpander* expander, const TextLimitWatch& texts
 
   const QString in = indentUnit();
   VLOG_INFO(kName) << "Try to write into file. \r\n"
-                   << in << "File: '" << file << "'.\r\n"
+                   << in << "File: '" << platform::readableName(file) << "'.\r\n"
                    << in << "Open existing: '" << openExisting << "'.\r\n"
                    << in << "Truncate: '" << truncate << "'.\r\n"
                    << in << "Create new: '" << createNew << "'.\r\n"
@@ -56,11 +57,11 @@ int TaskWriteFile::run(IVariablesExpander* expander, const TextLimitWatch& texts
   }
   file = programRelativePath(file);
   if (isTrue(openExisting) && !fileExists(file)) {
-    VLOG_ERROR(kName) << "File '" << file << "' not found! Task ID: " << getId();
+    VLOG_ERROR(kName) << "File '" << platform::readableName(file) << "' not found! Task ID: " << getId();
     return task_codes::kFileNotFound;
   }
   if (isTrue(createNew) && fileExists(file)) {
-    VLOG_ERROR(kName) << "File '" << file << "' already exists! Task ID: " << getId();
+    VLOG_ERROR(kName) << "File '" << platform::readableName(file) << "' already exists! Task ID: " << getId();
     return task_codes::kFileExists;
   }
   QByteArray bytes;
@@ -76,7 +77,7 @@ int TaskWriteFile::run(IVariablesExpander* expander, const TextLimitWatch& texts
                                           : platform::appendToFile(path, bytes, failedAt);
   if (error != 0) {
     const char* what = failedAt == platform::WriteStep::Open ? "open" : "write";
-    VLOG_ERROR(kName) << "Failed to " << what << " the file '" << file << "'! "
+    VLOG_ERROR(kName) << "Failed to " << what << " the file '" << platform::readableName(file) << "'! "
                       << platform::fileErrorText(error, failedAt) << ". Task ID: " << getId();
     return task_codes::kCannotOpenFile;
   }

@@ -2,6 +2,7 @@
 
 #include "core/logger.h"
 #include "core/path_utils.h"
+#include "platform/file_name_codec.h"
 #include "tasks/macrodef_impl.h"
 #include "tasks/task.h"
 #include "tasks/task_callbacks.h"
@@ -53,8 +54,8 @@ int JobXmlParser::parseMacrodef() {
   QString name;
   readAttribute(QStringLiteral("name"), name);
   if (name.isEmpty()) {
-    VLOG_ERROR(kTag) << "[ParseMacrodef] Macrodef name is empty! This XML file: '" << fileName() << "'. "
-                     << placeText(place) << ".";
+    VLOG_ERROR(kTag) << "[ParseMacrodef] Macrodef name is empty! This XML file: '" << platform::readableName(fileName())
+                     << "'. " << placeText(place) << ".";
     return kEmptyMacrodefName;
   }
   // Registered before its body is read, so that the body may call the macro itself.
@@ -62,7 +63,7 @@ int JobXmlParser::parseMacrodef() {
   int code = taskHolder_->addMacrodef(created.get());
   if (code != 0) {
     VLOG_ERROR(kTag) << "[ParseMacrodef] Failed to register macrodef '" << name << "'! This XML file: '"
-                     << fileName() << "'. " << placeText(place) << ".";
+                     << platform::readableName(fileName()) << "'. " << placeText(place) << ".";
     return code;
   }
   IMacrodef* macrodef = created.release();  // the holder owns it from here on
@@ -101,17 +102,17 @@ int JobXmlParser::parseTask(const QString& name, IMacrodef* macrodef) {
   if (code != 0) {
     const QString at = placeText(place);
     if (failed == TaskElementStep::Parse) {
-      VLOG_ERROR(kTag) << "Failed to parse task. Task name: '" << name << "'. XML file: '" << fileName() << "'. " << at
-                       << ".";
+      VLOG_ERROR(kTag) << "Failed to parse task. Task name: '" << name << "'. XML file: '"
+                       << platform::readableName(fileName()) << "'. " << at << ".";
     } else if (failed == TaskElementStep::CreateTask) {
-      VLOG_ERROR(kTag) << "Failed to create task. Task name: '" << name << "'. XML file: '" << fileName() << "'. " << at
-                       << ".";
+      VLOG_ERROR(kTag) << "Failed to create task. Task name: '" << name << "'. XML file: '"
+                       << platform::readableName(fileName()) << "'. " << at << ".";
     } else if (code == kNotFound && !macrodef) {
-      VLOG_ERROR(kTag) << "Task with name: '" << name << "' is not found! This XML file: '" << fileName() << "'. " << at
-                       << ".";
+      VLOG_ERROR(kTag) << "Task with name: '" << name << "' is not found! This XML file: '"
+                       << platform::readableName(fileName()) << "'. " << at << ".";
     } else {
       VLOG_ERROR(kTag) << "Failed to create task-parser with name: '" << name << "'. Error: " << code
-                       << ". This XML file: '" << fileName() << "'. " << at << ".";
+                       << ". This XML file: '" << platform::readableName(fileName()) << "'. " << at << ".";
     }
     return code;
   }
@@ -119,8 +120,8 @@ int JobXmlParser::parseTask(const QString& name, IMacrodef* macrodef) {
   if (macrodef) return macrodef->addTask(task.get());
   code = taskHolder_->addTask(task.get());
   if (code != 0)
-    VLOG_ERROR(kTag) << "Failed to register task. Task name: '" << name << "'. XML file: '" << fileName() << "'. "
-                     << placeText(place) << ".";
+    VLOG_ERROR(kTag) << "Failed to register task. Task name: '" << name << "'. XML file: '"
+                     << platform::readableName(fileName()) << "'. " << placeText(place) << ".";
   return code;
 }
 
@@ -141,15 +142,15 @@ int JobXmlParser::includeXml(const QString& callerId, const QString& parentFile,
   const XmlPlace place = placeOf(reader_);
   // Each level of nesting has a reader of its own; a cycle would add levels forever.
   if (isBeingRead(thisFile)) {
-    VLOG_ERROR(kTag) << "Include cycle: '" << thisFile << "' is already being read. "
+    VLOG_ERROR(kTag) << "Include cycle: '" << platform::readableName(thisFile) << "' is already being read. "
                      << filePlaceText(fileName(), place);
     return kIncludeCycle;
   }
   int nesting = 0;
   for (const JobXmlParser* p = this; p; p = p->includingParser_) ++nesting;
   if (nesting > kMaxIncludeNesting) {
-    VLOG_ERROR(kTag) << "Includes are nested too deeply (limit " << kMaxIncludeNesting << "). File: '" << thisFile
-                     << "'. " << filePlaceText(fileName(), place);
+    VLOG_ERROR(kTag) << "Includes are nested too deeply (limit " << kMaxIncludeNesting << "). File: '"
+                     << platform::readableName(thisFile) << "'. " << filePlaceText(fileName(), place);
     return kIncludesNestedTooDeeply;
   }
   if (!childParser_) {
@@ -165,8 +166,8 @@ int JobXmlParser::includeXml(const QString& callerId, const QString& parentFile,
   }
   const int result = childParser_->parseFile(thisFile, replaceVariables, variablesPrefix, objectPrefix);
   if (result != 0) {
-    VLOG_ERROR(kTag) << "Failed to parse included XML file: '" << thisFile << "'. " << filePlaceText(fileName(), place)
-                     << ".";
+    VLOG_ERROR(kTag) << "Failed to parse included XML file: '" << platform::readableName(thisFile) << "'. "
+                     << filePlaceText(fileName(), place) << ".";
   }
   childParser_->stop();
   return result;

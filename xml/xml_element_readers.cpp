@@ -1,5 +1,7 @@
 #include "xml/xml_element_readers.h"
 
+#include "platform/file_name_codec.h"
+
 XmlPlace placeOf(const QXmlStreamReader& reader) { return {reader.lineNumber(), reader.columnNumber()}; }
 
 QString placeText(const XmlPlace& place) {
@@ -7,7 +9,7 @@ QString placeText(const XmlPlace& place) {
 }
 
 QString filePlaceText(const QString& file, const XmlPlace& place) {
-  return QStringLiteral("This XML file: '%1'. %2").arg(file, placeText(place));
+  return QStringLiteral("This XML file: '%1'. %2").arg(platform::readableName(file), placeText(place));
 }
 
 bool isElementNamed(const QXmlStreamReader& reader, const QString& name) {

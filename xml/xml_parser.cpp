@@ -5,6 +5,7 @@
 #include "core/path_utils.h"
 #include "core/text_helpers.h"
 #include "core/variables_expander_helper.h"
+#include "platform/file_name_codec.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -133,8 +134,8 @@ int XmlParser::parseDevice(QIODevice& file, const QString& fileName, bool replac
            (file.isSequential() ? reader_.characterOffset() == 0 : holdsOnlyWhiteSpace(file));
   };
   if (code == 0 && isActive() && reader_.hasError() && !isEmptyDocument()) {
-    VLOG_ERROR(kTag) << "XML error in file '" << fileName_ << "'. Line: " << reader_.lineNumber()
-                     << ". Column: " << reader_.columnNumber()
+    VLOG_ERROR(kTag) << "XML error in file '" << platform::readableName(fileName_)
+                     << "'. Line: " << reader_.lineNumber() << ". Column: " << reader_.columnNumber()
                      << ". Error: " << reader_.errorString();
     code = kNotWellFormed;
   }
@@ -173,7 +174,7 @@ int XmlParser::readContent() {
 }
 
 int XmlParser::failTooLong() {
-  VLOG_ERROR(kTag) << "Text too long in an attribute. This XML file: '" << fileName_
+  VLOG_ERROR(kTag) << "Text too long in an attribute. This XML file: '" << platform::readableName(fileName_)
                    << "'. Line: " << reader_.lineNumber();
   return kTextTooLong;
 }
@@ -219,7 +220,7 @@ int XmlParser::readVar() {
   if (attributeTooLong_) return failTooLong();
   name = name.trimmed();
   if (name.isEmpty()) {
-    VLOG_ERROR(kTag) << "Empty variable name. This XML file: '" << fileName_
+    VLOG_ERROR(kTag) << "Empty variable name. This XML file: '" << platform::readableName(fileName_)
                      << "'. Line: " << reader_.lineNumber();
     return kEmptyVariableName;
   }
@@ -234,7 +235,7 @@ int XmlParser::readVar() {
                        : code == kTextTooLong               ? "Variable value too long"
                                                             : nullptr;
     if (!what) return false;
-    VLOG_ERROR(kTag) << what << ": '" << name << "'. This XML file: '" << fileName_
+    VLOG_ERROR(kTag) << what << ": '" << name << "'. This XML file: '" << platform::readableName(fileName_)
                      << "'. Line: " << reader_.lineNumber();
     return true;
   };
@@ -244,8 +245,8 @@ int XmlParser::readVar() {
   }
   if (!variablesGetter_ || !variablesSetter_) return 0;
   if (!replace && variablesGetter_->exists(name)) return 0;
-  VLOG_INFO(kTag) << "Try to add variable with name: '" << name << "', value: '" << value
-                  << "'. This XML file: '" << fileName_ << "'. Line: " << reader_.lineNumber();
+  VLOG_INFO(kTag) << "Try to add variable with name: '" << name << "', value: '" << value << "'. This XML file: '"
+                  << platform::readableName(fileName_) << "'. Line: " << reader_.lineNumber();
   const int code = variablesSetter_->set(name, value, flags);
   if (refused(code)) return code;
   return 0;
@@ -278,20 +279,20 @@ int XmlParser::readPropertiesFile() {
   if (attributeTooLong_) return failTooLong();
   file = absoluteAgainstFile(file.trimmed());
   const qint64 line = reader_.lineNumber();
-  VLOG_INFO(kTag) << "Try to load properties file: '" << file << "'. This XML file: '"
-                  << fileName_ << "'. Line: " << line;
+  VLOG_INFO(kTag) << "Try to load properties file: '" << platform::readableName(file) << "'. This XML file: '"
+                  << platform::readableName(fileName_) << "'. Line: " << line;
   if (file.isEmpty()) return 0;
   if (!fileExists(file)) {
-    VLOG_ERROR(kTag) << "Properties file ('" << file << "') not found. This XML file: '"
-                     << fileName_ << "'. Line: " << line;
+    VLOG_ERROR(kTag) << "Properties file ('" << platform::readableName(file) << "') not found. This XML file: '"
+                     << platform::readableName(fileName_) << "'. Line: " << line;
     return kPropertiesFileMissing;
   }
   const int code = propertiesFile_.load(file, nullptr, variablesSetter_,
                                         isTrue(replaceText.trimmed()) && replaceVariables_,
                                         prefix.trimmed());
   if (code != 0) {
-    VLOG_ERROR(kTag) << "Failed to read properties file ('" << file << "'). Error: " << code
-                     << ". This XML file: '" << fileName_ << "'. Line: " << line;
+    VLOG_ERROR(kTag) << "Failed to read properties file ('" << platform::readableName(file) << "'). Error: " << code
+                     << ". This XML file: '" << platform::readableName(fileName_) << "'. Line: " << line;
   }
   return code;
 }
@@ -304,8 +305,8 @@ int XmlParser::readInclude() {
   readAttribute(QStringLiteral("objprefix"), objectPrefix);
   if (attributeTooLong_) return failTooLong();
   file = absoluteAgainstFile(file.trimmed());
-  VLOG_INFO(kTag) << "Try to include other XML file: '" << file << "'. This XML file: '"
-                  << fileName_ << "'. Line: " << reader_.lineNumber();
+  VLOG_INFO(kTag) << "Try to include other XML file: '" << platform::readableName(file) << "'. This XML file: '"
+                  << platform::readableName(fileName_) << "'. Line: " << reader_.lineNumber();
   if (!includeCallback_) return 0;
   return includeCallback_->includeXml(callerId_, fileName_, file, isTrue(replaceText.trimmed()),
                                       variablesPrefix.trimmed(), objectPrefix.trimmed());
@@ -314,9 +315,10 @@ int XmlParser::readInclude() {
 void XmlParser::logIncludeRequest(const QString& tag, const QString& callerId, const QString& parentFile,
                                   const QString& thisFile, bool replaceVariables, const QString& variablesPrefix,
                                   const QString& objectPrefix) {
-  VLOG_INFO(tag) << "Tries to include XML. Caller id: '" << callerId << "'. Parent file: '" << parentFile
-                 << "'. This file: '" << thisFile << "'. Replace variables: '" << (replaceVariables ? "yes" : "no")
-                 << "'. Variables prefix: '" << variablesPrefix << "'. Object prefix: '" << objectPrefix << "'";
+  VLOG_INFO(tag) << "Tries to include XML. Caller id: '" << callerId << "'. Parent file: '"
+                 << platform::readableName(parentFile) << "'. This file: '" << platform::readableName(thisFile)
+                 << "'. Replace variables: '" << (replaceVariables ? "yes" : "no") << "'. Variables prefix: '"
+                 << variablesPrefix << "'. Object prefix: '" << objectPrefix << "'";
 }
 
 bool XmlParser::isElement(const QString& name) const {

@@ -1,6 +1,7 @@
 #include "xml/xml_task_foreach.h"
 
 #include "core/logger.h"
+#include "platform/file_name_codec.h"
 #include "tasks/task.h"
 #include "tasks/task_foreach.h"
 #include "tasks/task_texts.h"
@@ -26,8 +27,8 @@ int XmlTaskForeach::parse(QXmlStreamReader& reader) {
     ~DepthGuard() { --depth; }
   } guard;
   if (depth > kMaxNesting) {
-    VLOG_ERROR(kTag) << "Loops are nested too deeply (limit " << kMaxNesting << "). File: '" << xmlFile()
-                     << "'. Line: " << reader.lineNumber();
+    VLOG_ERROR(kTag) << "Loops are nested too deeply (limit " << kMaxNesting << "). File: '"
+                     << platform::readableName(xmlFile()) << "'. Line: " << reader.lineNumber();
     return kNestedTooDeeply;
   }
   parseCommonAttributes(reader);

@@ -5,6 +5,7 @@
 #include "core/text_limit.h"
 #include "core/variables_expander_helper.h"
 #include "core/variables_mgr.h"
+#include "platform/whole_file.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -219,7 +222,8 @@ TEST_F(FileSetCopyTest, DirectoryCopyGoesOnAfterAFailedFile) {
 
   EXPECT_EQ(74, copyDirectory(at("src"), {}, at("out"), {}, QString()));
   EXPECT_EQ(QStringList({"a.txt", "b.txt/blocker", "c.txt"}), tree("out"));
-  EXPECT_TRUE(capture_.log().contains("Failed to copy file '" + at("src/b.txt") + "' to '" + at("out/b.txt") + "'"));
+  EXPECT_TRUE(capture_.log().contains("Failed to copy file '" + at("src/b.txt") + "' to '" + at("out/b.txt") +
+                                      "': " + platform::fileErrorText(EISDIR)));
 
   EXPECT_EQ(337, copyDirectory("", {}, at("out"), {}, QString()));
   EXPECT_EQ(304, copyDirectory(at("src"), {}, "", {}, QString()));

@@ -134,6 +134,58 @@ TEST(FileTasksEndToEnd, WriteFileOnAFullDiskLeavesEveryFileAsItWas) {
   EXPECT_EQ(smallMode, QFile::permissions(v.path("after/small.txt")) & modeBits);
 }
 
+// Every way of copying onto a disk that is full says why the copy failed, in the line
+// that names both files.
+TEST(FileTasksEndToEnd, ACopyOntoAFullDiskSaysWhy) {
+  VarkelRun v;
+  ASSERT_READY(v);
+  if (!small_disk::runOnSmallDisk(v, 64)) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  v.setEnv("LC_ALL", "C");
+  v.write("src/big.bin", QString(256 * 1024, QLatin1Char('b')));
+  v.write("varkel.xml",
+          "<project><scan><targets><target path='whole'/><target path='named'/></targets></scan>"
+          "</project>");
+  for (const char* include : {"whole", "named"}) {
+    v.write(QString(include) + "/varkel.xml",
+            v.inDir("<project><solutions><solution type='files' name='" + QString(include) +
+                    "'><output><fileset id='all' dir='DIR/src'><include name='" +
+                    (QString(include) == "whole" ? "*" : "big.bin") +
+                    "'/></fileset></output></solution>"
+                    "</solutions></project>"));
+  }
+  const struct {
+    const char* what;
+    const char* task;
+    QString line;
+  } cases[] = {
+      {"a file to a file", "<copy file='DIR/src/big.bin' tofile='DIR/disk/a/big.bin' failonerror='no'/>",
+       "[TaskCopyFiles] Failed to copy file '" + v.path("src/big.bin") + "' to '" + v.path("disk/a/big.bin") +
+           "': No space left on device. Task ID: "},
+      {"a file into a directory", "<copy file='DIR/src/big.bin' todir='DIR/disk/b' failonerror='no'/>",
+       "[TaskCopyFiles] Failed to copy file '" + v.path("src/big.bin") + "' to '" + v.path("disk/b/big.bin") +
+           "': No space left on device. Task ID: "},
+      {"a file set",
+       "<copy todir='DIR/disk/c' failonerror='no'><fileset dir='DIR/src'><include name='*'/></fileset></copy>",
+       "[TaskCopyFiles] Failed to copy file '" + v.path("src/big.bin") + "' to '" + v.path("disk/c/big.bin") +
+           "': No space left on device. Task ID: "},
+      {"a project's whole directory", "<libs name='whole' output='DIR/disk/d' filesetids='all' failonerror='no'/>",
+       "[Utils.CopyFiles] Failed to copy file '" + v.path("src/big.bin") + "' to '" + v.path("disk/d/big.bin") +
+           "': No space left on device\r\n"},
+      {"a project's named file", "<libs name='named' output='DIR/disk/e' filesetids='all' failonerror='no'/>",
+       "[Utils.CopyFiles] Failed to copy file '" + v.path("src/big.bin") + "' to '" + v.path("disk/e/big.bin") +
+           "': No space left on device\r\n"},
+  };
+  QString job = "<tasks>\n";
+  for (const auto& c : cases) job += QString(c.task) + '\n';
+  v.writeJob("job.xml", v.inDir(job + "</tasks>"));
+
+  const RunResult r = v.run({"-pmanifest", "varkel.xml", "-job", "job.xml"});
+  ASSERT_NE(small_disk::kNoDisk, r.exitCode) << qPrintable(r.err);
+  ASSERT_EQ(0, r.exitCode) << qPrintable(r.log);
+  for (const auto& c : cases) EXPECT_TRUE(r.logHas(c.line)) << c.what << ": " << qPrintable(c.line);
+  EXPECT_FALSE(treeOf(v.path("after")).join(' ').contains("big.bin")) << "no part of a copy is left";
+}
+
 TEST(FileTasksEndToEnd, TheExampleCopiesListsAndCleans) {
   VarkelRun v;
   ASSERT_READY(v);

@@ -106,4 +106,30 @@ TEST(FileNameCodec, TheLogShowsAByteByItsValue) {
   for (const auto& c : cases) EXPECT_EQ(c.readable, platform::readableUtf8(c.text)) << c.name;
 }
 
+TEST(FileNameCodec, ANameShowsEachControlCharacterByItsBytes) {
+  const struct {
+    const char* name;
+    QString text;
+    QString readable;
+  } cases[] = {
+      {"line ends and a tab", "a\nb\rc\td", "a\\x0Ab\\x0Dc\\x09d"},
+      {"the first and the last of C0", chars({0x01, 'a', 0x1F}), "\\x01a\\x1F"},
+      {"an escape sequence", "\x1b[2Kx", "\\x1B[2Kx"},
+      {"DEL", "x\x7f", "x\\x7F"},
+      {"C1 controls, two bytes each", chars({0x80, 0x85, 0x9F}), "\\xC2\\x80\\xC2\\x85\\xC2\\x9F"},
+      {"the line and paragraph separators", chars({0x2028, 0x2029}), "\\xE2\\x80\\xA8\\xE2\\x80\\xA9"},
+      {"their neighbours stay", chars({' ', '~', 0xA0, 0x2027, 0x202A}), chars({' ', '~', 0xA0, 0x2027, 0x202A})},
+      {"a control among many characters", QString(20, 'a') + '\n' + QString(20, 'b'),
+       QString(20, 'a') + "\\x0A" + QString(20, 'b')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.readable, platform::readableName(c.text)) << c.name;
+
+  // A byte that is not UTF-8 stays for the log line, which shows it the same way.
+  const QString name = QFile::decodeName("caf\xe9\n.txt");
+  EXPECT_EQ(QByteArray("caf\\xE9\\x0A.txt"), platform::readableUtf8(platform::readableName(name)));
+  // A name with nothing to show otherwise is the name itself, not a copy.
+  const QString plain = QString::fromUtf8("r\xc3\xa9sum\xc3\xa9 of a long enough name.txt");
+  EXPECT_TRUE(platform::readableName(plain).isSharedWith(plain));
+}
+
 }  // namespace

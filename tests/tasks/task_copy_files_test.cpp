@@ -1,10 +1,12 @@
 #include "tasks/task_copy_files.h"
+#include "platform/whole_file.h"
 #include "tasks/task_move.h"
 #include "task_test_env.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <functional>
 
 using task_test_env::readFile;
@@ -158,7 +160,8 @@ TEST_F(TaskCopyFilesTest, FailuresOfASingleFile) {
       {"directory cannot be made", path("a.txt"), "", path("blocker/sub"), 321,
        "Directory '" + path("blocker/sub") + "' to copy not found. Task ID: 7"},
       {"target is a directory", path("a.txt"), path("out"), "", 74,
-       "Failed to copy file '" + path("a.txt") + "' to '" + path("out") + "'. Task ID: 7"},
+       "Failed to copy file '" + path("a.txt") + "' to '" + path("out") + "': " + platform::fileErrorText(EISDIR) +
+           ". Task ID: 7"},
   };
   QDir().mkpath(path("out/inner"));
   for (const auto& c : cases) {
@@ -296,7 +299,7 @@ TEST_F(TaskCopyFileSetsTest, AFailedCopyEndsTheWalkAndKeepsWhatIsThere) {
   setSets({set("src", {}, {})});
   EXPECT_EQ(74, run());
   EXPECT_TRUE(logged("Failed to copy file '" + path("src/lib/core.dll") + "' to '" + path("out/lib/core.dll") +
-                     "'. Task ID: 7"));
+                     "': " + platform::fileErrorText(EISDIR) + ". Task ID: 7"));
   // Copied before the failure: app.DLL and the Debug and docs trees; readme.txt comes after.
   EXPECT_EQ((QStringList{"app.DLL", "Debug/", "Debug/x.dll", "docs/", "docs/manual.txt", "lib/",
                          "lib/core.dll/", "lib/core.dll/inside/", "readme.txt"}),
