@@ -6,8 +6,9 @@
 
 // The end of the print tasks: the listing goes whole into file (truncated first) when
 // one is named, then to the log at info level under the task's tag. A file that cannot
-// be opened or written is logged as an error; the listing still reaches the log.
-void printListing(const QString& tag, std::uint64_t taskId, const QString& file, const QString& listing);
+// be opened or written is logged as an error and fails the task (20: the file asked for
+// is not there); the listing still reaches the log. 0 or 20.
+[[nodiscard]] int printListing(const QString& tag, std::uint64_t taskId, const QString& file, const QString& listing);
 // The same, where the log gets its own form of the listing (names shown readably).
-void printListing(const QString& tag, std::uint64_t taskId, const QString& file, const QString& listing,
+[[nodiscard]] int printListing(const QString& tag, std::uint64_t taskId, const QString& file, const QString& listing,
                   const QString& logged);

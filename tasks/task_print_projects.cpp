@@ -155,8 +155,9 @@ int TaskPrintProjects::start(IVariablesExpander* expander, IVariablesGetter*, IV
   const QString file = expandedTrimmed(expander, propertyText(task_texts::kFile));
   if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, failOnError);
   const QString logged = listing(details, showDependence, platform::readableName);
-  printListing(getName(), getId(), file, file.isEmpty() ? logged : listing(details, showDependence, asItIs), logged);
-  return finishStart(task_codes::kOk, setter, resultVar, failOnError);
+  const int code =
+      printListing(getName(), getId(), file, file.isEmpty() ? logged : listing(details, showDependence, asItIs), logged);
+  return finishStart(code, setter, resultVar, failOnError);
 }
 
 QString TaskPrintProjects::listing(bool details, bool showDependence, NameShown shown) {

@@ -37,8 +37,9 @@ int TaskPrintVars::start(IVariablesExpander* expander, IVariablesGetter* getter,
                          IConditionHandler*, INotifications*) {
   const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
+  const bool failOnError = isFailOnError(expander);
   const QString file = expandedTrimmed(expander, propertyText(task_texts::kFile));
-  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, true);
+  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, failOnError);
   const QString rule = QStringLiteral("-----------------------------");
   QString listing = QStringLiteral("Variables list:\n\n");
   appendRow(listing, rule, QStringLiteral("--------"), rule);
@@ -53,7 +54,5 @@ int TaskPrintVars::start(IVariablesExpander* expander, IVariablesGetter* getter,
               isLineEndSymbol(name) ? QString() : value);
   }
   listing += QLatin1Char('\n');
-  printListing(kName, getId(), file, listing);
-  setVariable(setter, resultVar, QStringLiteral("0"));
-  return 0;
+  return finishStart(printListing(kName, getId(), file, listing), setter, resultVar, failOnError);
 }

@@ -88,6 +88,30 @@ TEST(FileTasksEndToEnd, TheJobCopiesDeletesRenamesWritesFindsAndPrints) {
   EXPECT_TRUE(r.logHas("[PrintVars] " + expected.left(40)));
 }
 
+// A listing that cannot go into the file it names fails the print task, and with it the
+// run, unless the task says failonerror="no"; the log still gets the listing.
+TEST(FileTasksEndToEnd, APrintTaskWhoseFileCannotBeWrittenFails) {
+  for (const char* element : {"printvars", "printprojects"}) {
+    SCOPED_TRACE(element);
+    VarkelRun v;
+    ASSERT_READY(v);
+    v.writeJob("job.xml", QString("<tasks>\n"
+                                  "<%1 file='DIR/missing/list.txt' resultvar='r' failonerror='no'/>\n"
+                                  "<echo message='result ${r}'/>\n"
+                                  "<%1 file='DIR/missing/list.txt'/>\n"
+                                  "<echo message='not reached'/>\n"
+                                  "</tasks>")
+                              .arg(element)
+                              .replace("DIR", v.path(".")));
+    const RunResult r = v.runJob();
+    EXPECT_EQ(20, r.exitCode) << qPrintable(r.log.right(2000));
+    EXPECT_TRUE(r.logHas("[Echo] result 20\r\n"));
+    EXPECT_TRUE(r.logHas("Failed to open file: '" + v.path("./missing/list.txt") + "'"));
+    EXPECT_TRUE(r.logHas(" list:\n\n"));
+    EXPECT_FALSE(r.logHas("not reached"));
+  }
+}
+
 // A disk that fills up while writefile writes: a truncating write leaves the old file
 // whole and keeps its mode, an append is cut back to where it began, a file the task
 // would have made is not there, and no temporary file stays behind. Each failure is 20,

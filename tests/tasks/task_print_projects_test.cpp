@@ -130,11 +130,11 @@ TEST_F(TaskPrintProjectsTest, DetailsListEverythingAndGoToTheFile) {
   EXPECT_TRUE(log_.log().contains(expected));
 }
 
-TEST_F(TaskPrintProjectsTest, AFileThatCannotBeOpenedIsLoggedAndTheListingStillLogged) {
-  EXPECT_EQ(run("false", "false", "/no/such/dir/p.txt"), 0);
+TEST_F(TaskPrintProjectsTest, AFileThatCannotBeOpenedFailsTheTaskAndTheListingIsStillLogged) {
+  EXPECT_EQ(run("false", "false", "/no/such/dir/p.txt"), task_codes::kCannotOpenFile);
   EXPECT_TRUE(log_.log().contains("Failed to open file: '/no/such/dir/p.txt'. Task ID: 5"));
   EXPECT_TRUE(log_.log().contains("Projects list:\n\napp\nCore\n\n"));
-  EXPECT_EQ(run_.var("res"), "0");
+  EXPECT_EQ(run_.var("res"), "20");
 }
 
 TEST_F(TaskPrintProjectsTest, WithoutProjectsNothingIsPrinted) {

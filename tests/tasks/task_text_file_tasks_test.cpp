@@ -204,10 +204,11 @@ TEST_F(TextFileTasksTest, PrintVarsPrintsATable) {
     return v;
   }());
 
-  // A file that cannot be written: an error line, the listing still in the log.
+  // A file that cannot be written: an error line and a failed task, the listing still in
+  // the log.
   ASSERT_EQ(0, print.getPropertiesSetter()->setString("file", path("missing/vars.txt")));
   capture_.clear();
-  EXPECT_EQ(0, print.start(&expander_, &vars, &vars, nullptr, nullptr));
+  EXPECT_EQ(20, print.start(&expander_, &vars, &vars, nullptr, nullptr));
   EXPECT_TRUE(logged("Failed to open file: '" + path("missing/vars.txt") + "'. Task ID: 5"));
   EXPECT_TRUE(capture_.log().containsPart("Variables list:"));
 }
