@@ -100,6 +100,11 @@ int TaskSetProjectVersion::setVersion(IVariablesExpander* expander, IVariablesGe
     return code;
   }
   if (!fileExists(file)) {
+    if (const int error = lookupError(file)) {
+      VLOG_ERROR(getName()) << lookupFailureText(file, error) << ". Error: " << build_codes::kCannotOpenFile << ". "
+                            << ids << inProject << getId();
+      return build_codes::kCannotOpenFile;
+    }
     VLOG_ERROR(getName()) << "Version file not found. File: '" << file << "'. Error: " << build_codes::kFileNotFound
                           << ". " << ids << inProject << getId();
     return build_codes::kFileNotFound;

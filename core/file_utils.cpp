@@ -11,11 +11,22 @@
 #include <algorithm>
 
 bool dirExists(const QString& path) {
-  return !path.isEmpty() && QFileInfo(fileSystemPath(path)).isDir();
+  return !path.isEmpty() && platform::entryKindThroughLinks(fileSystemPath(path)) == platform::EntryKind::Directory;
 }
 
 bool fileExists(const QString& path) {
-  return !path.isEmpty() && QFileInfo::exists(fileSystemPath(path));
+  return !path.isEmpty() && platform::entryKindThroughLinks(fileSystemPath(path)) != platform::EntryKind::None;
+}
+
+int lookupError(const QString& path) {
+  int error = 0;
+  if (!path.isEmpty()) (void)platform::entryKindThroughLinks(fileSystemPath(path), &error);
+  return platform::isNameTooLong(error) ? error : 0;
+}
+
+QString lookupFailureText(const QString& path, int error) {
+  return QStringLiteral("Cannot tell whether '") + path + QStringLiteral("' exists: ") +
+         platform::fileErrorText(static_cast<unsigned>(error));
 }
 
 platform::EntryKind entryKindThroughLinks(const QString& path) {
@@ -24,9 +35,7 @@ platform::EntryKind entryKindThroughLinks(const QString& path) {
 
 bool makePath(const QString& path) {
   if (path.isEmpty()) return false;
-  const QString fsPath = fileSystemPath(path);
-  if (QFileInfo(fsPath).isDir()) return true;
-  return QDir().mkpath(fsPath);
+  return dirExists(path) || platform::makeDirectoryPath(fileSystemPath(path)) == 0;
 }
 
 bool makeParentPath(const QString& filePath) {
@@ -41,7 +50,7 @@ bool removeFile(const QString& path) {
 }
 
 QString cleanAbsolutePath(const QString& path) {
-  return QDir::cleanPath(QDir::current().absoluteFilePath(fileSystemPath(path)));
+  return QDir::cleanPath(againstCurrentDirectory(fileSystemPath(path)));
 }
 
 QString programRelativePath(const QString& path) {
@@ -97,7 +106,7 @@ QString protectedPlaceIn(const QString& dir, const QString& jobDir) {
       {QDir::homePath(), "the home directory"},
       {QCoreApplication::applicationDirPath(), "the program's directory"},
       {jobDir, "the job file's directory"},
-      {QDir::currentPath(), "the current directory"},
+      {platform::currentDirectory(), "the current directory"},
   };
   for (const auto& place : places)
     if (!place.path.isEmpty() && isSameOrAncestorDir(dir, place.path)) return QLatin1String(place.what);

@@ -17,6 +17,11 @@
 bool dirExists(const QString& path);
 // Anything at all: a file, a directory, a link.
 bool fileExists(const QString& path);
+// Why nothing can be told of what lies at path, where an answer above was false: a name
+// in it longer than the file system takes (ENAMETOOLONG); 0 when the answer holds.
+int lookupError(const QString& path);
+// "Cannot tell whether '<path>' exists: <reason>", for the log.
+QString lookupFailureText(const QString& path, int error);
 // What lies at path once links are followed, asked in one call: None when nothing is
 // there, also for a link that leads nowhere.
 platform::EntryKind entryKindThroughLinks(const QString& path);

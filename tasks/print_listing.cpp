@@ -2,13 +2,17 @@
 
 #include "core/logger.h"
 #include "core/path_utils.h"
+#include "platform/regular_file.h"
 
 #include <QFile>
 
 void printListing(const QString& tag, std::uint64_t taskId, const QString& file, const QString& listing) {
   if (!file.isEmpty()) {
-    QFile output(fileSystemPath(file));
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    QFile output;
+    int fd = -1;
+    if (platform::openFileForWriting(fileSystemPath(file), &fd) != 0 ||
+        !output.open(fd, QIODevice::WriteOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+      if (fd >= 0 && !output.isOpen()) platform::closeDescriptor(fd);
       VLOG_ERROR(tag) << "Failed to open file: '" << file << "'. Task ID: " << taskId;
     } else {
       const QByteArray bytes = listing.toUtf8();

@@ -56,6 +56,10 @@ int TaskRename::run(IVariablesExpander* expander) {
   // A dangling link is something to rename too.
   const platform::FileId srcId = fileIdOf(src, false);
   if (!srcId.valid) {
+    if (const int error = lookupError(src)) {
+      VLOG_ERROR(kName) << lookupFailureText(src, error) << ". Task ID: " << getId();
+      return task_codes::kRenameFailed;
+    }
     VLOG_ERROR(kName) << "File or directory '" << src << "' not found. Task ID: " << getId();
     return task_codes::kFileNotFound;
   }

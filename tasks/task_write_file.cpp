@@ -52,11 +52,18 @@ int TaskWriteFile::run(IVariablesExpander* expander) {
     return task_codes::kNotDefined;
   }
   file = programRelativePath(file);
-  if (isTrue(openExisting) && !fileExists(file)) {
+  const bool exists = fileExists(file);
+  if (!exists && (isTrue(openExisting) || isTrue(createNew))) {
+    if (const int error = lookupError(file)) {
+      VLOG_ERROR(kName) << lookupFailureText(file, error) << ". Task ID: " << getId();
+      return task_codes::kCannotOpenFile;
+    }
+  }
+  if (isTrue(openExisting) && !exists) {
     VLOG_ERROR(kName) << "File '" << file << "' not found! Task ID: " << getId();
     return task_codes::kFileNotFound;
   }
-  if (isTrue(createNew) && fileExists(file)) {
+  if (isTrue(createNew) && exists) {
     VLOG_ERROR(kName) << "File '" << file << "' already exists! Task ID: " << getId();
     return task_codes::kFileExists;
   }
