@@ -110,17 +110,35 @@ ReadOpen readRegularFile(const QString& path, qint64 limit, QByteArray* content,
 
 void closeDescriptor(int fd) { ::close(fd); }
 
-int openFileForWriting(const QString& path, int* fd) {
+namespace {
+
+int openAt(const QString& path, int flags, int* fd) {
   const PathAt at(path);
   if (at.error() != 0) return at.error();
   int handle;
   do {
-    handle = ::openat(at.dir(), at.name(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    handle = ::openat(at.dir(), at.name(), flags | O_CLOEXEC, 0666);
   } while (handle < 0 && errno == EINTR);
   if (handle < 0) return lastErrno();
   *fd = handle;
   return 0;
 }
+
+}  // namespace
+
+int openFileForReading(const QString& path, int* fd) {
+  const int rc = openAt(path, O_RDONLY, fd);
+  if (rc != 0) return rc;
+  // As QFile: a directory opens, but is no file to read.
+  struct stat info;
+  const int error = ::fstat(*fd, &info) != 0 ? lastErrno() : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  if (error == 0) return 0;
+  ::close(*fd);
+  *fd = -1;
+  return error;
+}
+
+int openFileForWriting(const QString& path, int* fd) { return openAt(path, O_WRONLY | O_CREAT | O_TRUNC, fd); }
 
 namespace {
 

@@ -254,3 +254,19 @@ TEST(DeepTreesEndToEnd, ANameTooLongForTheFileSystemFailsTheTask) {
     EXPECT_FALSE(r.logHas("[Echo] ran"));
   }
 }
+
+// The job file and the property file that the command line names, past PATH_MAX too.
+TEST(DeepTreesEndToEnd, TheCommandLinesFilesArePastPathMax) {
+  VarkelRun v;
+  ASSERT_READY(v);
+  const QByteArray deep = QFile::encodeName(v.path("deep"));
+  ASSERT_TRUE(raw_tree::writeBelow(deep, deepNames(), "job.xml",
+                                   "<?xml version='1.0'?>\n<project><tasks><echo message='from ${where}'/></tasks>"
+                                   "</project>\n"));
+  ASSERT_TRUE(raw_tree::writeBelow(deep, deepNames(), "x.properties", "where=the long path\n"));
+
+  const RunResult r = v.run({"-job", longDir(v) + "/job.xml", "-properties", longDir(v) + "/x.properties"});
+  EXPECT_EQ(0, r.exitCode);
+  EXPECT_TRUE(r.logHas("[Echo] from the long path\r\n")) << qPrintable(r.log.right(3000));
+  raw_tree::removeAll(v.path("deep"));
+}
