@@ -68,21 +68,6 @@ bool isSameFile(const QString& a, const QString& b) {
 
 namespace {
 
-// The deepest existing ancestor resolved through its links, then the rest as written.
-QString resolvedPath(const QString& path) {
-  QString head = cleanAbsolutePath(path);
-  QString tail;
-  while (!head.isEmpty()) {
-    const QString canonical = QFileInfo(head).canonicalFilePath();
-    if (!canonical.isEmpty()) return QDir::cleanPath(canonical + tail);
-    const int slash = head.lastIndexOf(QLatin1Char('/'));
-    if (slash <= 0) break;
-    tail.prepend(head.mid(slash));
-    head.truncate(slash);
-  }
-  return cleanAbsolutePath(path);
-}
-
 bool isSameOrBelow(const QString& dir, const QString& path) {
   if (dir == QLatin1String("/")) return true;
   const Qt::CaseSensitivity cs = pathCaseSensitivity();
@@ -93,8 +78,11 @@ bool isSameOrBelow(const QString& dir, const QString& path) {
 
 bool isSameOrAncestorDir(const QString& dir, const QString& path) {
   if (dir.isEmpty() || path.isEmpty()) return false;
-  return isSameOrBelow(cleanAbsolutePath(dir), cleanAbsolutePath(path)) ||
-         isSameOrBelow(resolvedPath(dir), resolvedPath(path));
+  const QString cleanDir = cleanAbsolutePath(dir);
+  const QString cleanPath = cleanAbsolutePath(path);
+  // By the text, then by what the file system has there, through links, at any length.
+  return isSameOrBelow(cleanDir, cleanPath) ||
+         platform::isSameOrAboveDirectory(fileSystemPath(cleanDir), fileSystemPath(cleanPath));
 }
 
 QString protectedPlaceIn(const QString& dir, const QString& jobDir) {

@@ -110,6 +110,34 @@ FileId fileId(const QString& path, bool followLinks) {
 
 bool isNameTooLong(int error) { return error == ENAMETOOLONG; }
 
+bool isSameOrAboveDirectory(const QString& dir, const QString& path) {
+  struct stat st;
+  if (detail::statPath(dir, true, st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  const FileId wanted = detail::idOf(st);
+  // The deepest directory of path that is there.
+  QByteArray native = QFile::encodeName(path);
+  UniqueFd at(-1);
+  while (openDirectoryPath(AT_FDCWD, native, false, at) != 0) {
+    if (native == "/" || native == ".") return false;
+    int end = native.size();
+    while (end > 1 && native.at(end - 1) == '/') --end;
+    const int slash = native.lastIndexOf('/', end - 1);
+    native = slash < 0 ? QByteArrayLiteral(".") : slash == 0 ? QByteArrayLiteral("/") : native.left(slash);
+  }
+  // Up by "..", which ends at the root (its own parent).
+  constexpr int kMaxLevels = 1 << 16;
+  for (int level = 0; level < kMaxLevels; ++level) {
+    if (::fstat(at.get(), &st) != 0) return false;
+    const FileId here = detail::idOf(st);
+    if (here == wanted) return true;
+    UniqueFd parent(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (parent.get() < 0 || ::fstat(parent.get(), &st) != 0) return false;
+    if (detail::idOf(st) == here) return false;
+    at.reset(parent.release());
+  }
+  return true;
+}
+
 int renamePath(const QString& from, const QString& to) {
   const PathAt f(from);
   const PathAt t(to);

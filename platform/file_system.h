@@ -21,6 +21,12 @@ EntryKind entryKindThroughLinks(const QString& path, int* error = nullptr);
 
 FileId fileId(const QString& path, bool followLinks);
 
+// Whether the directory at dir is the directory at path or one above it, each reached
+// through its links as the kernel follows them, path as far as it is there; false when
+// dir names no directory. By identity, at any length; true where the climb from path
+// does not end.
+bool isSameOrAboveDirectory(const QString& dir, const QString& path);
+
 // Whether a lookup failed for a name longer than the file system takes (ENAMETOOLONG):
 // nothing can be told of what such a path names.
 bool isNameTooLong(int error);

@@ -270,3 +270,41 @@ TEST(DeepTreesEndToEnd, TheCommandLinesFilesArePastPathMax) {
   EXPECT_TRUE(r.logHas("[Echo] from the long path\r\n")) << qPrintable(r.log.right(3000));
   raw_tree::removeAll(v.path("deep"));
 }
+
+// A directory named through a link on a path past PATH_MAX is judged where it leads: the
+// program's own directory is neither removed nor replaced by one inside it, whatever path
+// names it.
+TEST(DeepTreesEndToEnd, ThePlacesARunKeepsAreKnownThroughALongPath) {
+  const struct {
+    const char* name;
+    const char* tasks;
+    int result;
+    const char* logged;
+  } cases[] = {
+      {"delete", "<delete dir='LONG/upDIR'/>", 322,
+       "[Delete] Refused to remove the directory 'LONG/upDIR': it is or holds the program's directory. Task ID: 1"},
+      {"rename over it", "<rename src='DIR/other' newname='LONG/upDIR'/>", 75,
+       "[Rename] Refused to rename directory 'DIR/other' to 'LONG/upDIR': one holds the other! Task ID: 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VarkelRun v;
+    ASSERT_READY(v);
+    const QByteArray deep = QFile::encodeName(v.path("deep"));
+    ASSERT_TRUE(raw_tree::writeBelow(deep, deepNames(), "bottom.txt", "at the bottom"));
+    const int dir = raw_tree::openBelow(deep, deepNames(), false);
+    ASSERT_EQ(0, ::symlinkat("/", dir, "up"));
+    ::close(dir);
+    ASSERT_TRUE(QDir().mkpath(v.path("other/sub")));
+    const auto inRun = [&](QString text) { return v.inDir(text.replace("LONG", longDir(v))); };
+    v.writeJob("job.xml", inRun(QString("<tasks>\n") + c.tasks + "\n</tasks>"));
+
+    const RunResult r = v.runJob();
+    EXPECT_EQ(c.result % 256, r.exitCode);
+    EXPECT_TRUE(r.logHas(inRun(c.logged))) << qPrintable(r.log.right(3000));
+    EXPECT_TRUE(QFile::exists(v.path("varkel")));
+    EXPECT_TRUE(QFile::exists(v.path("other/sub")));
+    EXPECT_EQ("at the bottom", raw_tree::readBelow(deep, deepNames(), "bottom.txt"));
+    raw_tree::removeAll(v.path("deep"));
+  }
+}
