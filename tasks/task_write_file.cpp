@@ -52,8 +52,9 @@ int TaskWriteFile::run(IVariablesExpander* expander) {
     return task_codes::kNotDefined;
   }
   file = programRelativePath(file);
-  const bool exists = fileExists(file);
-  if (!exists && (isTrue(openExisting) || isTrue(createNew))) {
+  const bool checked = isTrue(openExisting) || isTrue(createNew);
+  const bool exists = checked && fileExists(file);
+  if (checked && !exists) {
     if (const int error = lookupError(file)) {
       VLOG_ERROR(kName) << lookupFailureText(file, error) << ". Task ID: " << getId();
       return task_codes::kCannotOpenFile;
