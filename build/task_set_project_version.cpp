@@ -107,8 +107,13 @@ int TaskSetProjectVersion::setVersion(IVariablesExpander* expander, IVariablesGe
     return code;
   }
   if (!fileExists(file)) {
-    VLOG_ERROR(getName()) << "Version file not found. File: '" << platform::readableName(file)
-                          << "'. Error: " << build_codes::kFileNotFound << ". " << ids << inProject << getId();
+    if (const int error = lookupError(file)) {
+      VLOG_ERROR(getName()) << lookupFailureText(file, error) << ". Error: " << build_codes::kCannotOpenFile << ". "
+                            << ids << inProject << getId();
+      return build_codes::kCannotOpenFile;
+    }
+    VLOG_ERROR(getName()) << "Version file not found. File: '" << platform::readableName(file) << "'. Error: " << build_codes::kFileNotFound
+                          << ". " << ids << inProject << getId();
     return build_codes::kFileNotFound;
   }
   const QString fileAndVersion = QLatin1String("File: '") + platform::readableName(file) +

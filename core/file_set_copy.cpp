@@ -151,6 +151,10 @@ int copyFileInclude(const QString& sourceDir, QString name, const QString& synon
       if (!parent.isEmpty() && !dirExists(parent)) (void)makePath(parent);  // a failure shows in the copy
     }
     if (source.isEmpty() || !fileExists(source)) {
+      if (const int error = lookupError(source)) {
+        VLOG_ERROR(kTag) << lookupFailureText(source, error);
+        return kCopyFailed;
+      }
       VLOG_ERROR(kTag) << "Source file '" << platform::readableName(source) << "' not found";
       return kSourceNotFound;
     }

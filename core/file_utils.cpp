@@ -12,11 +12,22 @@
 #include <algorithm>
 
 bool dirExists(const QString& path) {
-  return !path.isEmpty() && QFileInfo(fileSystemPath(path)).isDir();
+  return !path.isEmpty() && platform::entryKindThroughLinks(fileSystemPath(path)) == platform::EntryKind::Directory;
 }
 
 bool fileExists(const QString& path) {
-  return !path.isEmpty() && QFileInfo::exists(fileSystemPath(path));
+  return !path.isEmpty() && platform::entryKindThroughLinks(fileSystemPath(path)) != platform::EntryKind::None;
+}
+
+int lookupError(const QString& path) {
+  int error = 0;
+  if (!path.isEmpty()) (void)platform::entryKindThroughLinks(fileSystemPath(path), &error);
+  return platform::isNameTooLong(error) ? error : 0;
+}
+
+QString lookupFailureText(const QString& path, int error) {
+  return QStringLiteral("Cannot tell whether '") + platform::readableName(path) + QStringLiteral("' exists: ") +
+         platform::fileErrorText(static_cast<unsigned>(error));
 }
 
 platform::EntryKind entryKindThroughLinks(const QString& path) {
@@ -25,9 +36,7 @@ platform::EntryKind entryKindThroughLinks(const QString& path) {
 
 bool makePath(const QString& path) {
   if (path.isEmpty()) return false;
-  const QString fsPath = fileSystemPath(path);
-  if (QFileInfo(fsPath).isDir()) return true;
-  return QDir().mkpath(fsPath);
+  return dirExists(path) || platform::makeDirectoryPath(fileSystemPath(path)) == 0;
 }
 
 bool makeParentPath(const QString& filePath) {
@@ -42,7 +51,7 @@ bool removeFile(const QString& path) {
 }
 
 QString cleanAbsolutePath(const QString& path) {
-  return QDir::cleanPath(QDir::current().absoluteFilePath(fileSystemPath(path)));
+  return QDir::cleanPath(againstCurrentDirectory(fileSystemPath(path)));
 }
 
 QString programRelativePath(const QString& path) {
@@ -60,21 +69,6 @@ bool isSameFile(const QString& a, const QString& b) {
 
 namespace {
 
-// The deepest existing ancestor resolved through its links, then the rest as written.
-QString resolvedPath(const QString& path) {
-  QString head = cleanAbsolutePath(path);
-  QString tail;
-  while (!head.isEmpty()) {
-    const QString canonical = QFileInfo(head).canonicalFilePath();
-    if (!canonical.isEmpty()) return QDir::cleanPath(canonical + tail);
-    const int slash = head.lastIndexOf(QLatin1Char('/'));
-    if (slash <= 0) break;
-    tail.prepend(head.mid(slash));
-    head.truncate(slash);
-  }
-  return cleanAbsolutePath(path);
-}
-
 bool isSameOrBelow(const QString& dir, const QString& path) {
   if (dir == QLatin1String("/")) return true;
   const Qt::CaseSensitivity cs = pathCaseSensitivity();
@@ -85,8 +79,11 @@ bool isSameOrBelow(const QString& dir, const QString& path) {
 
 bool isSameOrAncestorDir(const QString& dir, const QString& path) {
   if (dir.isEmpty() || path.isEmpty()) return false;
-  return isSameOrBelow(cleanAbsolutePath(dir), cleanAbsolutePath(path)) ||
-         isSameOrBelow(resolvedPath(dir), resolvedPath(path));
+  const QString cleanDir = cleanAbsolutePath(dir);
+  const QString cleanPath = cleanAbsolutePath(path);
+  // By the text, then by what the file system has there, through links, at any length.
+  return isSameOrBelow(cleanDir, cleanPath) ||
+         platform::isSameOrAboveDirectory(fileSystemPath(cleanDir), fileSystemPath(cleanPath));
 }
 
 QString protectedPlaceIn(const QString& dir, const QString& jobDir) {
@@ -98,7 +95,7 @@ QString protectedPlaceIn(const QString& dir, const QString& jobDir) {
       {QDir::homePath(), "the home directory"},
       {QCoreApplication::applicationDirPath(), "the program's directory"},
       {jobDir, "the job file's directory"},
-      {QDir::currentPath(), "the current directory"},
+      {platform::currentDirectory(), "the current directory"},
   };
   for (const auto& place : places)
     if (!place.path.isEmpty() && isSameOrAncestorDir(dir, place.path)) return QLatin1String(place.what);
@@ -180,6 +177,14 @@ ReadOpenResult openRegularFile(QFile& file, const QString& path, QIODevice::Open
   if (file.open(fd, mode | QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return ReadOpenResult::Opened;
   platform::closeDescriptor(fd);
   return ReadOpenResult::CannotOpen;
+}
+
+bool openAnyFile(QFile& file, const QString& path, QIODevice::OpenMode mode) {
+  int fd = -1;
+  if (path.isEmpty() || platform::openFileForReading(fileSystemPath(path), &fd) != 0) return false;
+  if (file.open(fd, mode | QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return true;
+  platform::closeDescriptor(fd);
+  return false;
 }
 
 ReadOpenResult readRegularFile(const QString& path, qint64 limit, QByteArray& content) {

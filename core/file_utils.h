@@ -17,6 +17,11 @@
 bool dirExists(const QString& path);
 // Anything at all: a file, a directory, a link.
 bool fileExists(const QString& path);
+// Why nothing can be told of what lies at path, where an answer above was false: a name
+// in it longer than the file system takes (ENAMETOOLONG); 0 when the answer holds.
+int lookupError(const QString& path);
+// "Cannot tell whether '<path>' exists: <reason>", for the log.
+QString lookupFailureText(const QString& path, int error);
 // What lies at path once links are followed, asked in one call: None when nothing is
 // there, also for a link that leads nowhere.
 platform::EntryKind entryKindThroughLinks(const QString& path);
@@ -105,6 +110,10 @@ enum class ReadOpenResult { Opened, NotRegularFile, CannotOpen, TooLarge };
 // Opens a file that a job names for reading. Only a regular file is opened (links are
 // followed); a FIFO or a device is refused at once instead of blocking the run.
 ReadOpenResult openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode);
+
+// Opens any file for reading, a pipe too (which may wait for a writer): for the driver's
+// own files. True when opened.
+bool openAnyFile(QFile& file, const QString& path, QIODevice::OpenMode mode);
 
 // Reads such a file whole into content, as openRegularFile would open it: TooLarge when
 // it holds more than limit bytes.

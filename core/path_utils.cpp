@@ -1,5 +1,7 @@
 #include "core/path_utils.h"
 
+#include "platform/file_system.h"
+
 #include <QFileInfo>
 
 QString fileSystemPath(const QString& path) {
@@ -76,7 +78,14 @@ QString makeAbsolutePath(const QString& base, const QString& path) {
 
 QString absoluteDirPath(const QString& path) {
   if (path.isEmpty()) return QString();
-  return QFileInfo(fileSystemPath(path)).absolutePath();
+  return QFileInfo(againstCurrentDirectory(fileSystemPath(path))).absolutePath();
+}
+
+QString againstCurrentDirectory(const QString& native) {
+  if (isAbsolutePath(native)) return native;
+  // Qt's current directory is empty past PATH_MAX.
+  const QString current = platform::currentDirectory();
+  return current.isEmpty() ? native : current + QLatin1Char('/') + native;
 }
 
 QString parentDirOf(const QString& path) {

@@ -40,6 +40,9 @@ QString makeAbsolutePath(const QString& base, const QString& path);
 
 // The absolute path of the directory holding the last component; empty for an empty path.
 QString absoluteDirPath(const QString& path);
+// A path in the file system's form taken against the current directory, of any depth;
+// left as it is when that directory cannot be told.
+QString againstCurrentDirectory(const QString& native);
 
 // The path without its last component, ending in a separator; empty when none is left.
 QString parentDirOf(const QString& path);

@@ -7,6 +7,7 @@
 #include "platform/file_name_codec.h"
 #include "platform/regular_file.h"
 #include "platform/stop_signals.h"
+#include "platform/whole_file.h"
 
 #include <QFile>
 #include <QThread>
@@ -137,12 +138,18 @@ void ProcessHelper::openOutputFile(const QString& path) {
       if (!dirExists(dir)) makePath(dir);
     }
   }
-  auto file = std::make_unique<QFile>(fileSystemPath(path));
+  auto file = std::make_unique<QFile>();
+  int fd = -1;
+  const int error = platform::openFileForWriting(fileSystemPath(path), &fd);
   // Unbuffered: a write that the disk refuses fails at once, not at a later flush.
-  if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text | QIODevice::Unbuffered)) {
+  if (error != 0 ||
+      !file->open(fd, QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+    if (error == 0) platform::closeDescriptor(fd);
     // Fails the run as a write would; the output still goes to the log.
     outputFailed_ = true;
-    VLOG_ERROR(kTag) << "Failed to open file: '" << platform::readableName(path) << "': " << file->errorString() << ".";
+    VLOG_ERROR(kTag) << "Failed to open file: '" << platform::readableName(path)
+                     << "': " << (error != 0 ? platform::fileErrorText(static_cast<unsigned>(error)) : file->errorString())
+                     << ".";
     return;
   }
   QMutexLocker lock(&outputMutex_);
@@ -162,8 +169,17 @@ QString ProcessHelper::startProcess(const QString& program, const QStringList& a
   process_->setInputChannelMode(show ? QProcess::ManagedInputChannel : QProcess::ForwardedInputChannel);
   process_->setStandardOutputFile(discard);
   process_->setStandardErrorFile(discard);
-  process_->setWorkingDirectory(dirExists(workingDirectory) ? fileSystemPath(workingDirectory)
-                                                            : QString());
+  QString directory;
+  if (dirExists(workingDirectory)) {
+    directory = fileSystemPath(workingDirectory);
+  } else if (const int error = lookupError(workingDirectory)) {
+    return lookupFailureText(workingDirectory, error);
+  }
+  // Held until the child is started: past PATH_MAX it enters the directory through it.
+  const platform::ChildDirectory childDirectory(directory);
+  if (childDirectory.error() != 0)
+    return directory + QStringLiteral(": ") + platform::fileErrorText(static_cast<unsigned>(childDirectory.error()));
+  process_->setWorkingDirectory(childDirectory.path());
 
   registration_ = std::make_unique<platform::ChildRegistration>();
   process_->start(fileSystemPath(program), arguments, QIODevice::ReadWrite);

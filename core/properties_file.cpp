@@ -25,8 +25,7 @@ const char* const kTag = "PropertiesFile";
 ReadOpenResult openForReading(QFile& file, const QString& path, bool regularOnly) {
   const QIODevice::OpenMode mode = QIODevice::ReadOnly | QIODevice::Unbuffered;
   if (regularOnly) return openRegularFile(file, path, mode);
-  file.setFileName(fileSystemPath(path));
-  return file.open(mode) ? ReadOpenResult::Opened : ReadOpenResult::CannotOpen;
+  return openAnyFile(file, path, mode) ? ReadOpenResult::Opened : ReadOpenResult::CannotOpen;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "intr/builtin_functions.h"
 
 #include "core/file_utils.h"
+#include "core/logger.h"
 #include "core/os_info.h"
 #include "core/path_utils.h"
 #include "core/result_codes.h"
@@ -21,6 +22,18 @@ namespace {
   if (!getter) return kOk;
   QString value;
   if (getter->get(name, value) == kOk) *result = value;
+  return kOk;
+}
+
+// The answer of an existence test, or a failure where none can be given.
+[[nodiscard]] int existenceAnswer(const QString& path, bool exists, QString* result) {
+  if (!exists && !path.isEmpty()) {
+    if (const int error = lookupError(path)) {
+      VLOG_ERROR("Interpreter") << lookupFailureText(path, error) << ".";
+      return core_codes::kSystemCallFailed;
+    }
+  }
+  *result = boolText(exists);
   return kOk;
 }
 
@@ -134,15 +147,13 @@ int FuncContainsIgnoreCase::execute(const std::vector<QString>& args, QString* r
 int FuncExistsFile::execute(const std::vector<QString>& args, QString* result) {
   if (!hasArgCount(args)) return kWrongArgumentCount;
   const QString path = argument(args[0]);
-  *result = boolText(!path.isEmpty() && fileExists(path));
-  return kOk;
+  return existenceAnswer(path, !path.isEmpty() && fileExists(path), result);
 }
 
 int FuncExistsDir::execute(const std::vector<QString>& args, QString* result) {
   if (!hasArgCount(args)) return kWrongArgumentCount;
   const QString path = argument(args[0]);
-  *result = boolText(!path.isEmpty() && dirExists(path));
-  return kOk;
+  return existenceAnswer(path, !path.isEmpty() && dirExists(path), result);
 }
 
 int FuncCombinePath::execute(const std::vector<QString>& args, QString* result) {

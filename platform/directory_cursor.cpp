@@ -1,9 +1,10 @@
 #include "platform/directory_cursor.h"
 
 #include "platform/file_io.h"
+#include "platform/file_system.h"
 #include "platform/file_system_detail.h"
+#include "platform/path_at.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -85,12 +86,16 @@ int DirectoryCursor::reach(bool create, bool* made) {
 }
 
 int DirectoryCursor::openRoot(bool create, bool* made) {
-  const QByteArray path = QFile::encodeName(rootPath_);
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followRootLink_ ? 0 : O_NOFOLLOW);
-  int fd = ::open(path.constData(), flags);
-  if (fd < 0 && errno == ENOENT && create && QDir().mkpath(rootPath_)) {
+  const auto openPath = [this, flags] {
+    const PathAt root(rootPath_);
+    errno = root.error();
+    return root.error() != 0 ? -1 : ::openat(root.dir(), root.name(), flags);
+  };
+  int fd = openPath();
+  if (fd < 0 && errno == ENOENT && create && makeDirectoryPath(rootPath_) == 0) {
     if (made) *made = depth() == 0;
-    fd = ::open(path.constData(), flags);
+    fd = openPath();
   }
   if (fd < 0) return lastErrno();
   replaceOpen(fd);

@@ -4,6 +4,7 @@
 #include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "platform/file_system_detail.h"
+#include "platform/path_at.h"
 #include "platform/unique_fd.h"
 
 #include <QFile>
@@ -163,7 +164,10 @@ int copyAt(int sourceDir, const QByteArray& source, int targetDir, const QByteAr
 }  // namespace
 
 int copyFileReplacing(const QString& source, const QString& target, bool asLink, const std::atomic<bool>* stop) {
-  return copyAt(AT_FDCWD, QFile::encodeName(source), AT_FDCWD, QFile::encodeName(target), asLink, stop);
+  const PathAt from(source);
+  const PathAt to(target, detail::kTempRoom);
+  if (from.error() != 0 || to.error() != 0) return from.error() != 0 ? from.error() : to.error();
+  return copyAt(from.dir(), from.nameBytes(), to.dir(), to.nameBytes(), asLink, stop);
 }
 
 int copyFileReplacingAt(DirectoryCursor& sourceDir, const QString& sourceName, DirectoryCursor& targetDir,

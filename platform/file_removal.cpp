@@ -3,6 +3,7 @@
 #include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "platform/file_system_detail.h"
+#include "platform/path_at.h"
 
 #include <QFile>
 
@@ -78,7 +79,11 @@ int removeContents(DirectoryCursor& dir, const std::atomic<bool>* stop) {
 
 }  // namespace
 
-int removeFileEntry(const QString& path) { return removeFileAt(AT_FDCWD, QFile::encodeName(path)); }
+int removeFileEntry(const QString& path) {
+  const PathAt at(path);
+  if (at.error() != 0) return at.error() == ENOENT ? 0 : at.error();
+  return removeFileAt(at.dir(), at.nameBytes());
+}
 
 int removeFileEntryAt(DirectoryCursor& dir, const QString& name) {
   int rc = 0;
@@ -87,18 +92,18 @@ int removeFileEntryAt(DirectoryCursor& dir, const QString& name) {
 }
 
 int removeTree(const QString& path, const std::atomic<bool>* stop) {
-  const QByteArray p = QFile::encodeName(path);
+  const PathAt at(path);
+  if (at.error() != 0) return at.error() == ENOENT ? 0 : at.error();
   struct stat st;
-  if (::lstat(p.constData(), &st) != 0) return errno == ENOENT ? 0 : lastErrno();
-  if (!S_ISDIR(st.st_mode)) return removeFileEntry(path);
+  if (::fstatat(at.dir(), at.name(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : lastErrno();
+  if (!S_ISDIR(st.st_mode)) return removeFileAt(at.dir(), at.nameBytes());
   DirectoryCursor tree(path, false);
   int rc = 0;
-  if (tree.fd(&rc) < 0 && detail::isRefused(rc) && detail::widenForOwner(AT_FDCWD, p.constData(), S_IRWXU))
-    rc = 0;
+  if (tree.fd(&rc) < 0 && detail::isRefused(rc) && detail::widenForOwner(at.dir(), at.name(), S_IRWXU)) rc = 0;
   if (rc == 0) rc = removeContents(tree, stop);
   tree.close();
   if (rc == ECANCELED) return rc;
-  if (::rmdir(p.constData()) != 0) return rc != 0 ? rc : lastErrno();
+  if (::unlinkat(at.dir(), at.name(), AT_REMOVEDIR) != 0) return rc != 0 ? rc : lastErrno();
   return 0;
 }
 

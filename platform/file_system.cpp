@@ -2,6 +2,8 @@
 
 #include "platform/file_io.h"
 #include "platform/file_system_detail.h"
+#include "platform/path_at.h"
+#include "platform/unique_fd.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -9,7 +11,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,86 +65,187 @@ QByteArray tempNameBeside(const QByteArray& target) {
   return name;
 }
 
-int renameOverAt(int dirFd, const QByteArray& from, const QByteArray& to) {
-  if (::renameat(dirFd, from.constData(), dirFd, to.constData()) == 0) return 0;
+int renameOverAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to) {
+  if (::renameat(fromDir, from.constData(), toDir, to.constData()) == 0) return 0;
   int error = errno;
-  if (isRefused(error) && widenForOwner(dirFd, to.constData(), S_IRUSR | S_IWUSR)) {
-    if (::renameat(dirFd, from.constData(), dirFd, to.constData()) == 0) return 0;
+  if (isRefused(error) && widenForOwner(toDir, to.constData(), S_IRUSR | S_IWUSR)) {
+    if (::renameat(fromDir, from.constData(), toDir, to.constData()) == 0) return 0;
     error = errno;
   }
   return error;
 }
 
+int statPath(const QString& path, bool followLinks, struct stat& st) {
+  const PathAt at(path);
+  if (at.error() != 0) return at.error();
+  return ::fstatat(at.dir(), at.name(), &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0 : lastErrno();
+}
+
 }  // namespace detail
 
-EntryKind entryKind(const QString& path) {
+namespace {
+
+EntryKind kindAt(const QString& path, bool followLinks, int* error) {
   struct stat st;
-  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return EntryKind::None;
-  return detail::kindOfMode(st.st_mode);
+  const int rc = detail::statPath(path, followLinks, st);
+  if (error) *error = rc == ENOENT || rc == ENOTDIR ? 0 : rc;
+  return rc == 0 ? detail::kindOfMode(st.st_mode) : EntryKind::None;
 }
 
-EntryKind entryKindThroughLinks(const QString& path) {
+bool isDirectoryAt(const PathAt& at) {
   struct stat st;
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return EntryKind::None;
-  return detail::kindOfMode(st.st_mode);
+  return ::fstatat(at.dir(), at.name(), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
+
+}  // namespace
+
+EntryKind entryKind(const QString& path, int* error) { return kindAt(path, false, error); }
+
+EntryKind entryKindThroughLinks(const QString& path, int* error) { return kindAt(path, true, error); }
 
 FileId fileId(const QString& path, bool followLinks) {
-  const QByteArray p = QFile::encodeName(path);
   struct stat st;
-  if ((followLinks ? ::stat(p.constData(), &st) : ::lstat(p.constData(), &st)) != 0) return FileId();
-  return detail::idOf(st);
+  return detail::statPath(path, followLinks, st) == 0 ? detail::idOf(st) : FileId();
+}
+
+bool isNameTooLong(int error) { return error == ENAMETOOLONG; }
+
+bool isSameOrAboveDirectory(const QString& dir, const QString& path) {
+  struct stat st;
+  if (detail::statPath(dir, true, st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  const FileId wanted = detail::idOf(st);
+  // The deepest directory of path that is there.
+  QByteArray native = QFile::encodeName(path);
+  UniqueFd at(-1);
+  while (openDirectoryPath(AT_FDCWD, native, false, at) != 0) {
+    if (native == "/" || native == ".") return false;
+    int end = native.size();
+    while (end > 1 && native.at(end - 1) == '/') --end;
+    const int slash = native.lastIndexOf('/', end - 1);
+    native = slash < 0 ? QByteArrayLiteral(".") : slash == 0 ? QByteArrayLiteral("/") : native.left(slash);
+  }
+  // Up by "..", which ends at the root (its own parent).
+  constexpr int kMaxLevels = 1 << 16;
+  for (int level = 0; level < kMaxLevels; ++level) {
+    if (::fstat(at.get(), &st) != 0) return false;
+    const FileId here = detail::idOf(st);
+    if (here == wanted) return true;
+    UniqueFd parent(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (parent.get() < 0 || ::fstat(parent.get(), &st) != 0) return false;
+    if (detail::idOf(st) == here) return false;
+    at.reset(parent.release());
+  }
+  return true;
 }
 
 int renamePath(const QString& from, const QString& to) {
-  const QByteArray f = QFile::encodeName(from);
-  const QByteArray t = QFile::encodeName(to);
-  const int rc = detail::renameOverAt(AT_FDCWD, f, t);
+  const PathAt f(from);
+  const PathAt t(to);
+  if (f.error() != 0 || t.error() != 0) return f.error() != 0 ? f.error() : t.error();
+  const int rc = detail::renameOverAt(f.dir(), f.nameBytes(), t.dir(), t.nameBytes());
   if (rc != EXDEV) return rc;
   const EntryKind kind = entryKind(from);
   if (kind != EntryKind::File && kind != EntryKind::Link) return rc;
   const int copied = copyFileReplacing(from, to, kind == EntryKind::Link);
   if (copied != 0) return copied;
   // A source that cannot be removed stays beside its copy: nothing is lost.
-  return ::unlink(f.constData()) == 0 ? 0 : lastErrno();
+  return ::unlinkat(f.dir(), f.name(), 0) == 0 ? 0 : lastErrno();
 }
 
 int renameDirectoryReplacing(const QString& from, const QString& to) {
-  const QByteArray f = QFile::encodeName(from);
-  const QByteArray t = QFile::encodeName(to);
+  const QByteArray path = QFile::encodeName(to);
+  const PathAt f(from);
+  const PathAt t(path, detail::kTempRoom);
+  if (f.error() != 0 || t.error() != 0) return f.error() != 0 ? f.error() : t.error();
   struct stat st;
-  if (::lstat(t.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return detail::renameOverAt(AT_FDCWD, f, t);
+  if (::fstatat(t.dir(), t.name(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+    return detail::renameOverAt(f.dir(), f.nameBytes(), t.dir(), t.nameBytes());
   QByteArray aside;
   int rc = EEXIST;
   for (int i = 0; i < detail::kTempAttempts && rc == EEXIST; ++i) {
-    aside = detail::tempNameBeside(t);
+    aside = detail::tempNameBeside(t.nameBytes());
     // Never over an entry of that name.
-    rc = ::renameat2(AT_FDCWD, t.constData(), AT_FDCWD, aside.constData(), RENAME_NOREPLACE) == 0 ? 0 : lastErrno();
-    if (rc == EINVAL && ::lstat(aside.constData(), &st) != 0)
-      rc = ::rename(t.constData(), aside.constData()) == 0 ? 0 : lastErrno();
+    rc = ::renameat2(t.dir(), t.name(), t.dir(), aside.constData(), RENAME_NOREPLACE) == 0 ? 0 : lastErrno();
+    if (rc == EINVAL && ::fstatat(t.dir(), aside.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      rc = ::renameat(t.dir(), t.name(), t.dir(), aside.constData()) == 0 ? 0 : lastErrno();
   }
   if (rc != 0) return rc;
-  rc = detail::renameOverAt(AT_FDCWD, f, t);
+  rc = detail::renameOverAt(f.dir(), f.nameBytes(), t.dir(), t.nameBytes());
   if (rc != 0) {
-    (void)::rename(aside.constData(), t.constData());  // back where it was; rc tells the failure
+    (void)::renameat(t.dir(), aside.constData(), t.dir(), t.name());  // back where it was; rc tells the failure
     return rc;
   }
   // The rename is done; an old tree that resists removal stays hidden beside it.
+  if (t.isSplit()) aside.prepend(path.left(path.size() - t.nameBytes().size()));
   (void)removeTree(QFile::decodeName(aside));
   return 0;
 }
 
+QString currentDirectory() {
+  // The C library's own buffer goes past PATH_MAX.
+  char* path = ::getcwd(nullptr, 0);
+  if (!path) return QString();
+  const QString out = QFile::decodeName(path);
+  std::free(path);
+  return out;
+}
+
 int setCurrentDirectory(const QString& path) {
-  errno = 0;
-  return QDir::setCurrent(path) ? 0 : lastErrno();
+  const QByteArray native = QFile::encodeName(path);
+  if (native.size() < PATH_MAX) {
+    errno = 0;
+    return QDir::setCurrent(path) ? 0 : lastErrno();
+  }
+  UniqueFd dir(-1);
+  const int rc = openDirectoryPath(AT_FDCWD, native, false, dir);
+  if (rc != 0) return rc;
+  return ::fchdir(dir.get()) == 0 ? 0 : lastErrno();
+}
+
+ChildDirectory::ChildDirectory(const QString& path) : path_(path) {
+  const QByteArray native = QFile::encodeName(path);
+  if (native.size() < PATH_MAX) return;
+  UniqueFd dir(-1);
+  error_ = openDirectoryPath(AT_FDCWD, native, false, dir);
+  if (error_ != 0) return;
+  fd_ = dir.release();
+  path_ = QStringLiteral("/proc/self/fd/") + QString::number(fd_);
+}
+
+ChildDirectory::~ChildDirectory() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 int makeDirectory(const QString& path) {
-  const QByteArray native = QFile::encodeName(path);
-  if (::mkdir(native.constData(), 0777) == 0) return 0;
+  const PathAt at(path);
+  if (at.error() != 0) return at.error();
+  if (::mkdirat(at.dir(), at.name(), 0777) == 0) return 0;
   const int error = lastErrno();
-  struct stat st;
-  return error == EEXIST && ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : error;
+  return error == EEXIST && isDirectoryAt(at) ? 0 : error;
+}
+
+int makeDirectoryPath(const QString& path, bool* made) {
+  if (made) *made = false;
+  const QByteArray native = QFile::encodeName(path);
+  int error = 0;
+  {
+    const PathAt at(native);
+    error = at.error();
+    if (error == 0) {
+      if (::mkdirat(at.dir(), at.name(), 0777) == 0) {
+        if (made) *made = true;
+        return 0;
+      }
+      error = lastErrno();
+      if (error == EEXIST) return isDirectoryAt(at) ? 0 : EEXIST;
+    }
+  }
+  if (error != ENOENT) return error;
+  // A directory above is missing too: the path is made from its top down.
+  UniqueFd dir(-1);
+  error = openDirectoryPath(AT_FDCWD, native, true, dir);
+  if (error == 0 && made) *made = true;
+  return error;
 }
 
 }  // namespace platform

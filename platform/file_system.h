@@ -7,16 +7,29 @@
 #include <atomic>
 
 // File-system calls that Qt does not give in the form the file tasks need. Paths are
-// in the file system's form ("/" between components). Results are 0 or errno.
+// in the file system's form ("/" between components), of any length: one past PATH_MAX
+// is reached as a walk reaches it, from a directory held open. Results are 0 or errno.
 // A symbolic link is never followed unless a function says so.
 namespace platform {
 
-// What lies at path, the link itself when it is one.
-EntryKind entryKind(const QString& path);
+// What lies at path, the link itself when it is one. error, when given: 0 when that is
+// known (None: nothing there), else why the path could not be looked up (errno:
+// ENAMETOOLONG for a name longer than the file system takes, EACCES, ELOOP, ...).
+EntryKind entryKind(const QString& path, int* error = nullptr);
 // What lies at path once links are followed: None also for a link that leads nowhere.
-EntryKind entryKindThroughLinks(const QString& path);
+EntryKind entryKindThroughLinks(const QString& path, int* error = nullptr);
 
 FileId fileId(const QString& path, bool followLinks);
+
+// Whether the directory at dir is the directory at path or one above it, each reached
+// through its links as the kernel follows them, path as far as it is there; false when
+// dir names no directory. By identity, at any length; true where the climb from path
+// does not end.
+bool isSameOrAboveDirectory(const QString& dir, const QString& path);
+
+// Whether a lookup failed for a name longer than the file system takes (ENAMETOOLONG):
+// nothing can be told of what such a path names.
+bool isNameTooLong(int error);
 
 // Copies the regular file at source (a link there is followed) into a new file beside
 // target, gives it the source's permission bits and renames it over target, so that a
@@ -55,10 +68,38 @@ void allowUnnamedCopyFiles(bool allowed);
 // removed after it succeeds (an old tree that resists removal stays hidden beside).
 [[nodiscard]] int renameDirectoryReplacing(const QString& from, const QString& to);
 
-// chdir(2) through Qt; errno on failure.
+// The current directory, also one deeper than PATH_MAX (where Qt's gives nothing);
+// empty when it cannot be told.
+QString currentDirectory();
+
+// chdir(2) through Qt; past PATH_MAX fchdir(2) to the directory opened. errno on failure.
 [[nodiscard]] int setCurrentDirectory(const QString& path);
+
+// A directory for a child process to start in, as the child's chdir takes it: the path
+// itself where the system takes it whole; past PATH_MAX the directory is held open here
+// and the child enters it through /proc/self/fd. Kept until the child is started.
+class ChildDirectory {
+ public:
+  explicit ChildDirectory(const QString& path);
+  ~ChildDirectory();
+  ChildDirectory(const ChildDirectory&) = delete;
+  ChildDirectory& operator=(const ChildDirectory&) = delete;
+
+  // The path to give the child; 0, or why the directory could not be opened.
+  const QString& path() const { return path_; }
+  int error() const { return error_; }
+
+ private:
+  QString path_;
+  int fd_ = -1;
+  int error_ = 0;
+};
 
 // mkdir(2) of one directory, with the umask's permissions; 0 also when one is there.
 [[nodiscard]] int makeDirectory(const QString& path);
+
+// The directory and every missing one above it; 0 also when it is there (made tells
+// whether it was missing), EEXIST when something else is.
+[[nodiscard]] int makeDirectoryPath(const QString& path, bool* made = nullptr);
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include "platform/directory_cursor.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -25,10 +26,17 @@ bool widenForOwner(int dirFd, const char* name, mode_t bits);
 // A hidden name beside target, unused so far: ".<name>.<pid>.<n>.tmp".
 QByteArray tempNameBeside(const QByteArray& target);
 constexpr int kTempAttempts = 100;
+// The most that tempNameBeside adds to a path.
+constexpr int kTempRoom = 32;
 
-// renameat with both names in one directory; a target refused for its bits is widened
-// for its owner and tried once more.
-int renameOverAt(int dirFd, const QByteArray& from, const QByteArray& to);
+// renameat; a target refused for its bits is widened for its owner and tried once more.
+int renameOverAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to);
+inline int renameOverAt(int dirFd, const QByteArray& from, const QByteArray& to) {
+  return renameOverAt(dirFd, from, dirFd, to);
+}
+
+// fstatat of a path of any length: 0 or errno.
+int statPath(const QString& path, bool followLinks, struct stat& st);
 
 }  // namespace detail
 }  // namespace platform

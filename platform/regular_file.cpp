@@ -1,5 +1,9 @@
 #include "platform/regular_file.h"
 
+#include "platform/file_io.h"
+#include "platform/file_system_detail.h"
+#include "platform/path_at.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -17,10 +21,14 @@ namespace {
 // writer would otherwise wait for one for ever. On Opened the descriptor stays open,
 // still non-blocking, and *size is the file's size.
 ReadOpen openWithoutWaiting(const QString& path, int* fd, qint64* size, int* error) {
-  const QByteArray native = QFile::encodeName(path);
+  const PathAt at(path);
+  if (at.error() != 0) {
+    if (error) *error = at.error();
+    return ReadOpen::Failed;
+  }
   int handle;
   do {
-    handle = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    handle = ::openat(at.dir(), at.name(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   } while (handle < 0 && errno == EINTR);
   if (handle < 0) {
     if (error) *error = errno;
@@ -104,10 +112,40 @@ void closeDescriptor(int fd) { ::close(fd); }
 
 namespace {
 
+int openAt(const QString& path, int flags, int* fd) {
+  const PathAt at(path);
+  if (at.error() != 0) return at.error();
+  int handle;
+  do {
+    handle = ::openat(at.dir(), at.name(), flags | O_CLOEXEC, 0666);
+  } while (handle < 0 && errno == EINTR);
+  if (handle < 0) return lastErrno();
+  *fd = handle;
+  return 0;
+}
+
+}  // namespace
+
+int openFileForReading(const QString& path, int* fd) {
+  const int rc = openAt(path, O_RDONLY, fd);
+  if (rc != 0) return rc;
+  // As QFile: a directory opens, but is no file to read.
+  struct stat info;
+  const int error = ::fstat(*fd, &info) != 0 ? lastErrno() : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  if (error == 0) return 0;
+  ::close(*fd);
+  *fd = -1;
+  return error;
+}
+
+int openFileForWriting(const QString& path, int* fd) { return openAt(path, O_WRONLY | O_CREAT | O_TRUNC, fd); }
+
+namespace {
+
 // The type and permission bits once links are followed; 0 when nothing is there.
 mode_t modeOf(const QString& path) {
   struct stat info;
-  return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+  return detail::statPath(path, true, info) == 0 ? info.st_mode : 0;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/rewrite_choice.h"
 
 #include "platform/file_io.h"
+#include "platform/path_at.h"
 
 #include <QFile>
 
@@ -75,9 +76,11 @@ unsigned resolveTarget(const QString& path, RewriteTarget& target) {
     if (target.name.isEmpty() || target.name == "." || target.name == "..") return EISDIR;
     // A relative link is read against the link's own directory, the one held now.
     const int base = target.dir.get() >= 0 ? target.dir.get() : AT_FDCWD;
-    const int dir = ::openat(base, dirPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return static_cast<unsigned>(lastErrno());
-    target.dir.reset(dir);
+    UniqueFd opened(-1);
+    const int rc = openDirectoryPath(base, dirPath, false, opened);
+    if (rc != 0) return static_cast<unsigned>(rc);
+    target.dir.reset(opened.release());
+    const int dir = target.dir.get();
     if (::fstatat(dir, target.name.constData(), &target.old, AT_SYMLINK_NOFOLLOW) != 0)
       return errno == ENOENT ? 0 : static_cast<unsigned>(lastErrno());
     if (!S_ISLNK(target.old.st_mode)) {

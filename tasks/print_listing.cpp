@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "core/path_utils.h"
 #include "platform/file_name_codec.h"
+#include "platform/regular_file.h"
 #include "tasks/result_codes.h"
 
 #include <QFile>
@@ -15,8 +16,11 @@ int printListing(const QString& tag, std::uint64_t taskId, const QString& file, 
                  const QString& logged) {
   int code = task_codes::kOk;
   if (!file.isEmpty()) {
-    QFile output(fileSystemPath(file));
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    QFile output;
+    int fd = -1;
+    if (platform::openFileForWriting(fileSystemPath(file), &fd) != 0 ||
+        !output.open(fd, QIODevice::WriteOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+      if (fd >= 0 && !output.isOpen()) platform::closeDescriptor(fd);
       VLOG_ERROR(tag) << "Failed to open file: '" << platform::readableName(file) << "'. Task ID: " << taskId;
       code = task_codes::kCannotOpenFile;
     } else {

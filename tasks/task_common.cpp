@@ -210,6 +210,10 @@ int TaskCommon::checkFileNamed(const QString& file) const {
     return task_codes::kNotDefined;
   }
   if (!fileExists(file)) {
+    if (const int error = lookupError(file)) {
+      VLOG_ERROR(name_) << lookupFailureText(file, error) << ". Task ID: " << id_;
+      return task_codes::kCannotOpenFile;
+    }
     VLOG_ERROR(name_) << "File '" << platform::readableName(file) << "' not found. Task ID: " << id_;
     return task_codes::kFileNotFound;
   }

@@ -94,7 +94,8 @@ class TaskCommon : public ITask {
   // when fail-on-error holds.
   [[nodiscard]] int finishStart(int code, IVariablesSetter* setter, const QString& resultVar, bool failOnError) const;
   // The first checks of a task that works on a named file: 71 for an empty name, 72
-  // when nothing is there, each logged with the task's name and id; else 0.
+  // when nothing is there, 20 when that cannot be told (a name longer than the file
+  // system takes), each logged with the task's name and id; else 0.
   [[nodiscard]] int checkFileNamed(const QString& file) const;
   // A task expands every text it uses, under a watch begun before its result variable,
   // and asks this before its first effect: a text refused for its length is left as

@@ -90,7 +90,7 @@ int TaskCopyFiles::copy(IVariablesExpander* expander, const TextLimitWatch& text
   if (toDir.isEmpty()) return task_codes::kOk;
   for (const WorkingSet& working : sets) {
     const FileSetInfo& set = working.set;
-    if (!dirExists(set.dir)) return task_codes::kDirectoryNotFound;
+    if (!dirExists(set.dir)) return lookupFailed(set.dir, task_codes::kDirectoryNotFound);
     if (isInterrupted()) return interrupted();
     const FileSetFilter filter(set.includes, set.excludes);
     Walk walk{filter, includesText(set.includes), set.excludes.join(QLatin1Char(',')), cleanAbsolutePath(toDir), {}};
@@ -108,29 +108,38 @@ int TaskCopyFiles::interrupted() const {
 
 int TaskCopyFiles::copyFileToDir(const QString& file, const QString& dir, const Options& options) {
   if (file.isEmpty()) return task_codes::kOk;
-  const QFileInfo info(fileSystemPath(file));
-  if (!info.isFile()) {
-    VLOG_ERROR(kCopyTag) << "File '" << platform::readableName(file) << "' to copy not found. Task ID: " << getId();
-    return task_codes::kFileNotFound;
-  }
+  if (entryKindThroughLinks(file) != platform::EntryKind::File) return sourceMissing(file);
   (void)makePath(dir);  // judged by the test below
   if (!dirExists(dir)) {
-    VLOG_ERROR(kCopyTag) << "Directory '" << platform::readableName(dir) << "' to copy not found. Task ID: " << getId();
-    return task_codes::kDirectoryNotFound;
+    const int code = lookupFailed(dir, task_codes::kDirectoryNotFound);
+    if (code == task_codes::kDirectoryNotFound)
+      VLOG_ERROR(kCopyTag) << "Directory '" << platform::readableName(dir) << "' to copy not found. Task ID: " << getId();
+    return code;
   }
   QString target = dir;
-  combinePath(target, info.fileName());
+  combinePath(target, QFileInfo(fileSystemPath(file)).fileName());
   return copyOne(file, target, options);
 }
 
 int TaskCopyFiles::copyFile(const QString& file, const QString& toFile, const Options& options) {
   if (file.isEmpty() || toFile.isEmpty()) return task_codes::kOk;
-  if (!QFileInfo(fileSystemPath(file)).isFile()) {
-    VLOG_ERROR(kCopyTag) << "File '" << platform::readableName(file) << "' to copy not found. Task ID: " << getId();
-    return task_codes::kFileNotFound;
-  }
+  if (entryKindThroughLinks(file) != platform::EntryKind::File) return sourceMissing(file);
   (void)makeParentPath(toFile);  // a missing parent shows as a failed copy
   return copyOne(file, toFile, options);
+}
+
+int TaskCopyFiles::sourceMissing(const QString& file) const {
+  const int code = lookupFailed(file, task_codes::kFileNotFound);
+  if (code == task_codes::kFileNotFound)
+    VLOG_ERROR(kCopyTag) << "File '" << platform::readableName(file) << "' to copy not found. Task ID: " << getId();
+  return code;
+}
+
+int TaskCopyFiles::lookupFailed(const QString& path, int missing) const {
+  const int error = lookupError(path);
+  if (error == 0) return missing;
+  VLOG_ERROR(kCopyTag) << lookupFailureText(path, error) << ". Task ID: " << getId();
+  return task_codes::kCopyFailed;
 }
 
 int TaskCopyFiles::copyDirectory(Walk& walk, WalkDirectory& source, WalkDirectory& target, const QString& dir,

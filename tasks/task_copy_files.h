@@ -38,6 +38,11 @@ class TaskCopyFiles : public TaskWithFileSets {
   };
 
   [[nodiscard]] int copy(IVariablesExpander* expander, const TextLimitWatch& texts);
+  // 72 with its line, for a file to copy that is not there (or is no file).
+  [[nodiscard]] int sourceMissing(const QString& file) const;
+  // missing for a path that names nothing; a copy failure, logged, where that cannot be
+  // told (a name longer than the file system takes).
+  [[nodiscard]] int lookupFailed(const QString& path, int missing) const;
   // The interrupted code, logged: a stop came between two files.
   [[nodiscard]] int interrupted() const;
   [[nodiscard]] int copyFileToDir(const QString& file, const QString& dir, const Options& options);

@@ -68,7 +68,13 @@ int TaskDelete::remove(IVariablesExpander* expander, const TextLimitWatch& texts
                           << "' is empty: nothing is deleted there. Task ID: " << getId();
       continue;
     }
-    if (!fileExists(set.dir)) continue;
+    if (!fileExists(set.dir)) {
+      if (const int error = lookupError(set.dir)) {
+        VLOG_ERROR(kName) << lookupFailureText(set.dir, error) << ". Task ID: " << getId();
+        return task_codes::kRemoveFileFailed;
+      }
+      continue;
+    }
     if (!dirExists(set.dir)) return task_codes::kDirectoryNotFound;
     if (isInterrupted()) return interrupted();
     const FileSetFilter filter(set.includes, set.excludes);
@@ -85,7 +91,12 @@ int TaskDelete::interrupted() const {
 
 int TaskDelete::removeFile(const QString& path, bool verbose) {
   // A dangling link is something to remove too.
-  if (!fileIdOf(path, false).valid) return task_codes::kOk;
+  if (!fileIdOf(path, false).valid) {
+    const int error = lookupError(path);
+    if (error == 0) return task_codes::kOk;
+    VLOG_ERROR(kName) << lookupFailureText(path, error) << ". Task ID: " << getId();
+    return task_codes::kRemoveFileFailed;
+  }
   if (!::removeFile(path)) {
     VLOG_ERROR(kName) << "Failed to remove the file '" << platform::readableName(path) << "'. Task ID: " << getId();
     return task_codes::kRemoveFileFailed;
@@ -95,7 +106,12 @@ int TaskDelete::removeFile(const QString& path, bool verbose) {
 }
 
 int TaskDelete::removeDirectory(const QString& dir, bool verbose) {
-  if (!dirExists(dir)) return task_codes::kOk;
+  if (!dirExists(dir)) {
+    const int error = lookupError(dir);
+    if (error == 0) return task_codes::kOk;
+    VLOG_ERROR(kName) << lookupFailureText(dir, error) << ". Task ID: " << getId();
+    return task_codes::kRemoveDirectoryFailed;
+  }
   // A link is removed as the link, which takes nothing else with it.
   if (platform::entryKind(cleanAbsolutePath(dir)) == platform::EntryKind::Directory) {
     const QString place = protectedPlaceIn(dir, baseDirectory());

@@ -80,6 +80,10 @@ int TaskFindInFile::run(IVariablesExpander* expander, IVariablesSetter* setter, 
   }
   file = programRelativePath(file);
   if (!fileExists(file)) {
+    if (const int error = lookupError(file)) {
+      VLOG_ERROR(kName) << lookupFailureText(file, error) << ". Task ID: " << getId();
+      return task_codes::kCannotOpenFile;
+    }
     if (isTrue(openExisting)) {
       VLOG_ERROR(kName) << "File '" << platform::readableName(file) << "' not found! Task ID: " << getId();
       return task_codes::kFileNotFound;

@@ -60,6 +60,10 @@ int TaskRename::run(IVariablesExpander* expander, const TextLimitWatch& texts) {
   // A dangling link is something to rename too.
   const platform::FileId srcId = fileIdOf(src, false);
   if (!srcId.valid) {
+    if (const int error = lookupError(src)) {
+      VLOG_ERROR(kName) << lookupFailureText(src, error) << ". Task ID: " << getId();
+      return task_codes::kRenameFailed;
+    }
     VLOG_ERROR(kName) << "File or directory '" << platform::readableName(src) << "' not found. Task ID: " << getId();
     return task_codes::kFileNotFound;
   }

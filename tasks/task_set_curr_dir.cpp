@@ -33,6 +33,10 @@ int TaskSetCurrDir::run(IVariablesExpander* expander, const TextLimitWatch& text
     return task_codes::kOk;
   }
   if (!dirExists(dir)) {
+    if (const int error = lookupError(dir)) {
+      VLOG_ERROR(kName) << lookupFailureText(dir, error) << ". Task ID: " << getId();
+      return task_codes::kSetCurrentDirectoryFailed;
+    }
     VLOG_INFO(kName) << "Directory '" << platform::readableName(dir) << "' not found. Task ID: " << getId();
     return task_codes::kDirectoryNotFound;
   }

@@ -56,11 +56,19 @@ int TaskWriteFile::run(IVariablesExpander* expander, const TextLimitWatch& texts
     return task_codes::kNotDefined;
   }
   file = programRelativePath(file);
-  if (isTrue(openExisting) && !fileExists(file)) {
+  const bool checked = isTrue(openExisting) || isTrue(createNew);
+  const bool exists = checked && fileExists(file);
+  if (checked && !exists) {
+    if (const int error = lookupError(file)) {
+      VLOG_ERROR(kName) << lookupFailureText(file, error) << ". Task ID: " << getId();
+      return task_codes::kCannotOpenFile;
+    }
+  }
+  if (isTrue(openExisting) && !exists) {
     VLOG_ERROR(kName) << "File '" << platform::readableName(file) << "' not found! Task ID: " << getId();
     return task_codes::kFileNotFound;
   }
-  if (isTrue(createNew) && fileExists(file)) {
+  if (isTrue(createNew) && exists) {
     VLOG_ERROR(kName) << "File '" << platform::readableName(file) << "' already exists! Task ID: " << getId();
     return task_codes::kFileExists;
   }

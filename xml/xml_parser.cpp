@@ -75,8 +75,7 @@ int XmlParser::parseFile(const QString& fileName, bool replaceVariables,
   if (regularFilesOnly_) {
     opened = openRegularFile(file, fileName, QIODevice::ReadOnly | QIODevice::Text);
   } else {
-    file.setFileName(fileSystemPath(fileName));
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) opened = ReadOpenResult::Opened;
+    if (openAnyFile(file, fileName, QIODevice::ReadOnly | QIODevice::Text)) opened = ReadOpenResult::Opened;
   }
   if (opened != ReadOpenResult::Opened) {
     VLOG_ERROR(kTag) << openFailureText(fileName, opened);
