@@ -1,6 +1,7 @@
 #include "tasks/task_write_file.h"
 
 #include "core/file_utils.h"
+#include "core/interrupted.h"
 #include "core/logger.h"
 #include "core/path_utils.h"
 #include "core/text_helpers.h"
@@ -11,10 +12,40 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <atomic>
+#include <limits>
 #include <vector>
 
 namespace {
+
 const QLatin1String kName("WriteFile");
+
+// Characters of an item turned into bytes between two looks at the stop.
+constexpr int kPieceChars = 1 << 20;
+
+// The items' UTF-8 bytes, each up to its first NUL, put together a piece at a time so
+// that a stop is heard while a large text is made: false once the flag is set.
+bool putTogether(const std::vector<QString>& items, const std::atomic<bool>* stop, QByteArray& bytes) {
+  qint64 chars = 0;
+  for (const QString& item : items) chars += item.size();
+  bytes.reserve(static_cast<int>(std::min<qint64>(chars, std::numeric_limits<int>::max())));
+  for (const QString& item : items) {
+    for (int at = 0; at < item.size();) {
+      if (stop->load(std::memory_order_relaxed)) return false;
+      int n = std::min(kPieceChars, item.size() - at);
+      // A pair of surrogates stays whole.
+      if (at + n < item.size() && item.at(at + n - 1).isHighSurrogate()) ++n;
+      const QStringRef piece = item.midRef(at, n);
+      const int nul = piece.indexOf(QChar(0));
+      bytes += (nul < 0 ? piece : piece.left(nul)).toUtf8();
+      if (nul >= 0) break;
+      at += n;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 TaskWriteFile::TaskWriteFile(std::uint64_t id, ITask* parent) : TaskCommon(id, kName, parent) {}
@@ -61,16 +92,16 @@ int TaskWriteFile::run(IVariablesExpander* expander) {
     return task_codes::kFileExists;
   }
   QByteArray bytes;
-  for (const QString& item : items) {
-    const int nul = item.indexOf(QChar(0));
-    bytes += (nul < 0 ? item : item.left(nul)).toUtf8();
-  }
+  if (!putTogether(items, interruptFlag(), bytes)) return reportInterrupted(kName, "Writing", getId());
   // A truncating write replaces the file only once the new text is whole, or puts the old
-  // text back; a failed append is cut back. Where even that fails, the log says so.
+  // text back; a failed append is cut back, and so is one that a stop cuts short. Where
+  // even that fails, the log says so.
   platform::WriteStep failedAt = platform::WriteStep::Open;
   const QString path = fileSystemPath(file);
   const unsigned error = isTrue(truncate) ? platform::writeWholeFile(path, bytes, failedAt)
                                           : platform::appendToFile(path, bytes, failedAt);
+  if (error != 0 && platform::cutShortByTheStop(error) && failedAt != platform::WriteStep::Restore)
+    return reportInterrupted(kName, "Writing", getId());
   if (error != 0) {
     const char* what = failedAt == platform::WriteStep::Open ? "open" : "write";
     VLOG_ERROR(kName) << "Failed to " << what << " the file '" << file << "'! "
