@@ -12,7 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <new>
 #include <unistd.h>
 
 namespace platform {
@@ -71,18 +71,23 @@ int openForReading(const QByteArray& path) {
   return 0;
 }
 
+// The file's text, kMaxFileSize at most (EFBIG); ENOMEM where it does not fit in memory.
 [[nodiscard]] unsigned readAll(int fd, QByteArray& content) {
   content.clear();
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::pread(fd, buffer, sizeof(buffer), content.size());
-    if (n < 0) {
-      if (errno == EINTR && !cutShortByStop(errno)) continue;
-      return lastError();
+  char buffer[65536];
+  try {
+    for (;;) {
+      const ssize_t n = ::pread(fd, buffer, sizeof(buffer), content.size());
+      if (n < 0) {
+        if (errno == EINTR && !cutShortByStop(errno)) continue;
+        return lastError();
+      }
+      if (n == 0) return 0;
+      if (content.size() + n > kMaxFileSize) return EFBIG;
+      content.append(buffer, static_cast<int>(n));
     }
-    if (n == 0) return 0;
-    if (content.size() + n > kMaxFileSize) return EFBIG;
-    content.append(buffer, static_cast<int>(n));
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
   }
 }
 

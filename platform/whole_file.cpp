@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,15 +71,18 @@ Attempt takeTurn(RewriteTarget& target, Clock::time_point deadline, Turn& turn) 
   if (opened < 0 && errno == EACCES) opened = ::openat(dir, target.name.constData(), O_WRONLY | flags);
   if (opened < 0) {
     if (errno == ELOOP || errno == ENOENT) return {Outcome::Changed};
-    // Neither read nor written by us: nothing we write can reach it but a new file.
-    return errno == EACCES ? Attempt{} : failedAt(WriteStep::Open, lastError());
+    if (cutShortByStop(errno)) return failedAt(WriteStep::Open, EINTR);
+    // One that cannot be opened at all (neither read nor written by us) is reached only by
+    // a new file, and the rewrite tells why not where that fails too.
+    return {};
   }
   turn.fd.reset(opened);
   if (onPseudoFileSystem(opened)) return {};
   return holdTurn(opened, target, deadline);
 }
 
-// The whole old text of an edit, maxBytes at most (EFBIG past that).
+// The whole old text of an edit, maxBytes at most (EFBIG past that; ENOMEM where it does
+// not fit in memory).
 unsigned readOld(const RewriteTarget& target, const Turn& turn, qint64 maxBytes, QByteArray& old) {
   UniqueFd own(-1);
   int fd = turn.fd.get();
@@ -88,17 +92,35 @@ unsigned readOld(const RewriteTarget& target, const Turn& turn, qint64 maxBytes,
     if (own.get() < 0) return lastError();
     fd = own.get();
   }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return lastError();
+  if (st.st_size > maxBytes) return EFBIG;
   char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::pread(fd, buffer, sizeof buffer, old.size());
-    if (n < 0 && errno == EINTR) {
-      if (cutShortByStop(errno)) return ECANCELED;
-      continue;
+  try {
+    // Files of the kernel's say no size: theirs grows as it is read.
+    old.reserve(static_cast<int>(st.st_size));
+    for (;;) {
+      const ssize_t n = ::pread(fd, buffer, sizeof buffer, old.size());
+      if (n < 0 && errno == EINTR) {
+        if (cutShortByStop(errno)) return ECANCELED;
+        continue;
+      }
+      if (n < 0) return lastError();
+      if (n == 0) return 0;
+      if (old.size() + n > maxBytes) return EFBIG;
+      old.append(buffer, static_cast<int>(n));
     }
-    if (n < 0) return lastError();
-    if (n == 0) return 0;
-    if (old.size() + n > maxBytes) return EFBIG;
-    old.append(buffer, static_cast<int>(n));
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+}
+
+// The edit's new text; a text too large for memory is ENOMEM, not the end of the program.
+unsigned edited(const TextEdit& edit, const QByteArray& old, QByteArray& text) {
+  try {
+    return edit(old, text);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
   }
 }
 
@@ -124,18 +146,18 @@ struct NewText {
       return lastError();
     Turn turn;
     Attempt attempt = takeTurn(target, deadline, turn);
-    // Another writer's new file: its turn was no wait for ever.
+    // The new file of each writer before is waited for anew, within the one wait.
     if (attempt.outcome == Outcome::Changed && Clock::now() >= deadline) return ETIMEDOUT;
     if (attempt.outcome == Outcome::Changed) continue;
     if (attempt.outcome == Outcome::Failed) return attempt.error;
-    QByteArray edited;
+    QByteArray text;
     const QByteArray* content = source.given;
     if (source.edit) {
       QByteArray old;
       unsigned edit = target.exists ? readOld(target, turn, source.maxOldBytes, old) : 0;
-      if (edit == 0) edit = (*source.edit)(old, edited);
+      if (edit == 0) edit = edited(*source.edit, old, text);
       if (edit != 0) return edit;
-      content = &edited;
+      content = &text;
     }
     attempt = {Outcome::CannotKeep};
     if (rewriteOf(target) == Rewrite::Replace) attempt = writeReplacement(target, *content);
