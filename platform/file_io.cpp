@@ -1,5 +1,8 @@
 #include "platform/file_io.h"
 
+#include "platform/stop_signals.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -17,12 +20,14 @@ ssize_t systemWrite(int fd, const void* data, std::size_t size, off_t offset) {
 std::atomic<WriteCall> g_write{systemWrite};
 
 // A negative offset writes at the file's position.
-int writeFrom(int fd, const char* data, std::size_t size, off_t offset, std::size_t& written) {
+int writeFrom(int fd, const char* data, std::size_t size, off_t offset, std::size_t& written, bool stoppable) {
   const WriteCall call = g_write.load(std::memory_order_relaxed);
   written = 0;
   while (written < size) {
+    if (stoppable && stopSignal() != 0) return ECANCELED;
     const off_t at = offset < 0 ? -1 : offset + static_cast<off_t>(written);
-    const ssize_t n = call(fd, data + written, size - written, at);
+    const std::size_t piece = stoppable ? std::min(size - written, kWritePiece) : size - written;
+    const ssize_t n = call(fd, data + written, piece, at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return lastErrno();
     // A file that takes nothing would be asked again for ever.
@@ -51,11 +56,15 @@ void setWriteCallForTesting(WriteCall call) { g_write = call ? call : systemWrit
 
 int writeAll(int fd, const char* data, std::size_t size) {
   std::size_t written = 0;
-  return writeFrom(fd, data, size, -1, written);
+  return writeFrom(fd, data, size, -1, written, false);
 }
 
 int writeAllAt(int fd, const char* data, std::size_t size, off_t offset, std::size_t& written) {
-  return writeFrom(fd, data, size, offset < 0 ? 0 : offset, written);
+  return writeFrom(fd, data, size, offset < 0 ? 0 : offset, written, false);
+}
+
+int writeAllUnlessStopped(int fd, const char* data, std::size_t size, off_t offset, std::size_t& written) {
+  return writeFrom(fd, data, size, offset, written, true);
 }
 
 bool makeBlocking(int fd, struct stat& st) {

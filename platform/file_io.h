@@ -27,6 +27,14 @@ void setWriteCallForTesting(WriteCall call);
 // file, also when the write fails. 0 or errno.
 [[nodiscard]] int writeAllAt(int fd, const char* data, std::size_t size, off_t offset, std::size_t& written);
 
+// As writeAllAt (a negative offset writes at the file's position), for the long writes of
+// whole files: in pieces of at most kWritePiece with a look at the stop before each, and a
+// call that the stop cut short (a pipe that no one reads) is not tried again. ECANCELED
+// once a stop has come.
+[[nodiscard]] int writeAllUnlessStopped(int fd, const char* data, std::size_t size, off_t offset, std::size_t& written);
+// A stop is heard within the time a slow disk takes to write this much.
+constexpr std::size_t kWritePiece = std::size_t(4) << 20;
+
 // A file opened non-blocking, so that a pipe without a reader is refused instead of
 // waited on, is made blocking for its writes: what it is, or false with errno.
 bool makeBlocking(int fd, struct stat& st);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -32,9 +33,41 @@ timespec inTimespec(std::chrono::milliseconds ms) {
   return t;
 }
 
-int tryOnce(int fd, FileLock kind) {
-  const int rc = tryFileLock(fd, kind);
-  return heldByAnother(rc) ? ETIMEDOUT : rc;
+// Tries once, then waits with block (a call that returns 0 once the lock is had, or fails
+// with errno) until the lock is had, the time is up or a stop comes. The stop signal comes
+// to the run's own thread (the stop's thread blocks it) and cuts the wait short; a timer of
+// this thread wakes it at every tick to look at the clock.
+template <typename Try, typename Block>
+int waitTicking(int ms, Try tryLock, Block block) {
+  const auto tryOnce = [&tryLock] {
+    const int rc = tryLock();
+    return heldByAnother(rc) ? ETIMEDOUT : rc;
+  };
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = wakeSignal();
+  event._sigev_un._tid = ::gettid();
+  timer_t timer;
+  if (ms <= 0 || !installWakeHandler() || ::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return tryOnce();
+  itimerspec when{};
+  when.it_value = inTimespec(std::chrono::milliseconds(std::min(ms, kWakeTickMs)));
+  when.it_interval = inTimespec(std::chrono::milliseconds(kWakeTickMs));
+  int result = ::timer_settime(timer, 0, &when, nullptr) == 0 ? -1 : tryOnce();
+  while (result < 0) {
+    if (stopSignal() != 0) {
+      result = EINTR;
+    } else if (block() == 0) {
+      result = 0;
+    } else if (errno != EINTR) {
+      result = lastErrno();
+    } else if (Clock::now() >= deadline) {
+      result = ETIMEDOUT;
+    }
+  }
+  ::timer_delete(timer);
+  return result;
 }
 
 }  // namespace
@@ -49,36 +82,21 @@ int tryFileLock(int fd, FileLock kind) {
 
 bool heldByAnother(int error) { return error == EAGAIN || error == EACCES; }
 
-// The stop signal comes to the run's own thread (the stop's thread blocks it) and cuts
-// the wait short; a timer of this thread wakes it at every tick to look at the clock.
 int waitForFileLock(int fd, FileLock kind, int ms) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
-  sigevent event{};
-  event.sigev_notify = SIGEV_THREAD_ID;
-  event.sigev_signo = wakeSignal();
-  event._sigev_un._tid = ::gettid();
-  timer_t timer;
-  if (ms <= 0 || !installWakeHandler() || ::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0)
-    return tryOnce(fd, kind);
-  itimerspec when{};
-  when.it_value = inTimespec(std::chrono::milliseconds(std::min(ms, kWakeTickMs)));
-  when.it_interval = inTimespec(std::chrono::milliseconds(kWakeTickMs));
-  int result = ::timer_settime(timer, 0, &when, nullptr) == 0 ? -1 : tryOnce(fd, kind);
   struct flock lock = wholeFile(kind);
-  while (result < 0) {
-    if (stopSignal() != 0) {
-      result = EINTR;
-    } else if (::fcntl(fd, F_OFD_SETLKW, &lock) == 0) {
-      result = 0;
-    } else if (errno != EINTR) {
-      result = lastErrno();
-    } else if (Clock::now() >= deadline) {
-      result = ETIMEDOUT;
-    }
+  return waitTicking(ms, [fd, kind] { return tryFileLock(fd, kind); },
+                     [fd, &lock] { return ::fcntl(fd, F_OFD_SETLKW, &lock); });
+}
+
+int tryWriterTurn(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EINTR) return lastErrno();
   }
-  ::timer_delete(timer);
-  return result;
+}
+
+int waitForWriterTurn(int fd, int ms) {
+  return waitTicking(ms, [fd] { return tryWriterTurn(fd); }, [fd] { return ::flock(fd, LOCK_EX); });
 }
 
 }  // namespace platform

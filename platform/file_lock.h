@@ -18,4 +18,12 @@ enum class FileLock { Shared, Exclusive };
 
 bool heldByAnother(int error);
 
+// A writer's turn at a file: an exclusive lock of the file (flock) that a descriptor
+// opened for reading takes as well as one opened for writing, so that every writer of the
+// file can take it whatever its mode. Apart from the locks above: a reader's lock neither
+// waits for a turn nor holds one up. The same results as the two calls above (ENOLCK,
+// EINVAL or EBADF where the file system has no such locks).
+[[nodiscard]] int tryWriterTurn(int fd);
+[[nodiscard]] int waitForWriterTurn(int fd, int ms);
+
 }  // namespace platform

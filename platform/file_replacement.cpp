@@ -47,6 +47,15 @@ int notePending(int dir, const QByteArray& name) {
   return -1;
 }
 
+// A rename lasts only once its directory is synced: until then a power cut can bring the
+// old file back after the write was reported done. A directory we may not read cannot be
+// opened to be synced, and one whose file system syncs no directories needs none.
+Attempt syncDirectory(int dir) {
+  UniqueFd opened(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (opened.get() < 0 || ::fsync(opened.get()) == 0 || errno == EINVAL || errno == EROFS) return {};
+  return failedAt(WriteStep::Write, lastError());
+}
+
 // The temporary name of a new file in the target's directory: removed again unless the
 // file took the target's place.
 class TemporaryName {
@@ -93,7 +102,7 @@ class TemporaryName {
       rc = ::renameat(dir, name_.constData(), dir, target_.name.constData());
     if (rc != 0) return failedAt(WriteStep::Write, lastError());
     name_.clear();
-    return {};
+    return syncDirectory(dir);
   }
 
  private:
@@ -104,7 +113,9 @@ class TemporaryName {
 
 // The new text, and then all that the old file was; synced.
 Attempt fill(int fd, const RewriteTarget& target, const QByteArray& content) {
-  unsigned rc = static_cast<unsigned>(writeAll(fd, content.constData(), static_cast<std::size_t>(content.size())));
+  std::size_t written = 0;
+  const unsigned rc = static_cast<unsigned>(
+      writeAllUnlessStopped(fd, content.constData(), static_cast<std::size_t>(content.size()), -1, written));
   if (rc != 0) return failedAt(WriteStep::Write, rc);
   if (target.exists) {
     const Attempt kept = keepWhatItWas(fd, target);

@@ -2,19 +2,17 @@
 
 #include "platform/file_io.h"
 #include "platform/file_lock.h"
+#include "platform/stop_signals.h"
 #include "platform/unique_fd.h"
 #include "platform/whole_file.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QList>
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <cstdlib>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <new>
 #include <unistd.h>
 
 namespace platform {
@@ -26,8 +24,10 @@ namespace {
 
 const char kSystemEnvironmentSubkey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment\\";
 const char kDefaultFile[] = "/etc/environment";
-// The file is a short list of lines; anything larger is not that file.
-const qint64 kMaxFileSize = 16 * 1024 * 1024;
+// The file is a list of lines that every login reads: anything larger is not that file.
+// A change holds it about three times in memory (the old text, the new one, and the part
+// that a write in place keeps to put back).
+const qint64 kMaxFileSize = 256 * 1024 * 1024;
 
 struct RootName {
   const char* name;
@@ -50,103 +50,44 @@ const RootName kRootNames[] = {
 
 std::atomic<int> g_lockWaitMs{kSystemEnvironmentLockWaitMs};
 
-using Clock = std::chrono::steady_clock;
-
-int msUntil(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
-
 // Non-blocking, so that a pipe in the file's place is refused instead of waited on.
-int openFile(const QByteArray& path, int flags) {
+int openForReading(const QByteArray& path) {
   int fd;
   do {
-    fd = ::open(path.constData(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
+    fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR && !cutShortByStop(errno));
   return fd;
 }
 
-// Takes the lock, waiting for another holder up to the deadline: 0, ETIMEDOUT, EINTR for
-// a stop, or the error of a file system without such locks.
-int lockUntil(int fd, FileLock kind, Clock::time_point deadline) {
-  const int rc = tryFileLock(fd, kind);
-  return heldByAnother(rc) ? waitForFileLock(fd, kind, msUntil(deadline)) : rc;
-}
-
-bool isLockFailure(int rc) { return rc == ETIMEDOUT || rc == EINTR; }
-
-bool isSameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// Whether the name still gives the open file.
-bool namesFile(const QByteArray& path, int fd) {
-  struct stat named, open;
-  return ::stat(path.constData(), &named) == 0 && ::fstat(fd, &open) == 0 && isSameFile(named, open);
-}
-
-// The file that the name gives, held against every writer until the descriptor closes:
-// exclusively, or shared where it may only be read (its writer's own read-only file, which
-// the rename still replaces). A writer before may have renamed a new file over the one
-// locked, so the name is looked at again under the lock. A missing file is made, empty,
-// to have something to lock. 0, ETIMEDOUT, EINTR for a stop, or errno; where the file
-// system has no such locks, the file is open without one.
-[[nodiscard]] unsigned openForChange(const QByteArray& path, int& fd, bool& created) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(g_lockWaitMs.load());
-  for (;;) {
-    created = false;
-    FileLock kind = FileLock::Exclusive;
-    int opened = openFile(path, O_RDWR);
-    if (opened < 0 && errno == ENOENT) {
-      opened = openFile(path, O_RDWR | O_CREAT);
-      created = opened >= 0;
-    } else if (opened < 0 && errno == EACCES) {
-      opened = openFile(path, O_RDONLY);
-      kind = FileLock::Shared;
-    }
-    if (opened < 0) return lastError();
-    UniqueFd file(opened);
-    const int rc = lockUntil(opened, kind, deadline);
-    if (isLockFailure(rc)) return static_cast<unsigned>(rc);
-    if (rc != 0 || namesFile(path, opened)) {
-      fd = file.release();
-      return 0;
-    }
-    if (Clock::now() >= deadline) return ETIMEDOUT;
-  }
-}
-
-// The file made for a change that then failed goes again, unless it has become another's.
-void removeIfStillEmpty(const QByteArray& path, int fd) {
-  char* real = ::realpath(path.constData(), nullptr);
-  if (!real) return;
-  struct stat named, open;
-  if (::lstat(real, &named) == 0 && ::fstat(fd, &open) == 0 && isSameFile(named, open) && open.st_size == 0)
-    (void)::unlink(real);
-  std::free(real);
-}
-
-// The file as it stands, shared with other readers while no writer changes it in place.
+// The file as it stands, shared with other readers while no writer changes it in place:
+// 0, ETIMEDOUT, EINTR for a stop, or errno.
 [[nodiscard]] unsigned openForRead(const QByteArray& path, int& fd) {
-  UniqueFd file(openFile(path, O_RDONLY));
+  UniqueFd file(openForReading(path));
   if (file.get() < 0) return lastError();
-  const int rc = lockUntil(file.get(), FileLock::Shared,
-                           Clock::now() + std::chrono::milliseconds(g_lockWaitMs.load()));
-  if (isLockFailure(rc)) return static_cast<unsigned>(rc);
+  int rc = tryFileLock(file.get(), FileLock::Shared);
+  if (heldByAnother(rc)) rc = waitForFileLock(file.get(), FileLock::Shared, g_lockWaitMs.load());
+  if (rc == ETIMEDOUT || rc == EINTR) return static_cast<unsigned>(rc);
   fd = file.release();
   return 0;
 }
 
+// The file's text, kMaxFileSize at most (EFBIG); ENOMEM where it does not fit in memory.
 [[nodiscard]] unsigned readAll(int fd, QByteArray& content) {
   content.clear();
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::pread(fd, buffer, sizeof(buffer), content.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return lastError();
+  char buffer[65536];
+  try {
+    for (;;) {
+      const ssize_t n = ::pread(fd, buffer, sizeof(buffer), content.size());
+      if (n < 0) {
+        if (errno == EINTR && !cutShortByStop(errno)) continue;
+        return lastError();
+      }
+      if (n == 0) return 0;
+      if (content.size() + n > kMaxFileSize) return EFBIG;
+      content.append(buffer, static_cast<int>(n));
     }
-    if (n == 0) return 0;
-    if (content.size() + n > kMaxFileSize) return EFBIG;
-    content.append(buffer, static_cast<int>(n));
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
   }
 }
 
@@ -166,11 +107,23 @@ QByteArray lineValue(QByteArray line) {
   return value;
 }
 
-// Later lines override earlier ones, as when the file is read at login.
-int lastLineOf(const QList<QByteArray>& lines, const QByteArray& name) {
-  for (int i = lines.size() - 1; i >= 0; --i)
-    if (lineName(lines[i]) == name) return i;
-  return -1;
+// One line of a text: from start up to its line end (or the text's end).
+struct LineSpan {
+  int start = -1;
+  int end = -1;
+};
+
+// Later lines override earlier ones, as when the file is read at login. The lines are
+// looked at where they stand, not copied out of a file that may be large.
+LineSpan lastLineOf(const QByteArray& text, const QByteArray& name) {
+  LineSpan found;
+  for (int start = 0; start < text.size();) {
+    int end = text.indexOf('\n', start);
+    if (end < 0) end = text.size();
+    if (lineName(QByteArray::fromRawData(text.constData() + start, end - start)) == name) found = {start, end};
+    start = end + 1;
+  }
+  return found;
 }
 
 bool isWritableName(const QByteArray& name) {
@@ -226,10 +179,9 @@ unsigned readRegistryString(const QString& valueName, QString& value) {
   QByteArray content;
   rc = readAll(fd, content);
   if (rc != 0) return rc;
-  const QList<QByteArray> lines = content.split('\n');
-  const int at = lastLineOf(lines, valueName.toUtf8());
-  if (at < 0) return kErrorFileNotFound;
-  value = QString::fromUtf8(lineValue(lines[at]));
+  const LineSpan line = lastLineOf(content, valueName.toUtf8());
+  if (line.start < 0) return kErrorFileNotFound;
+  value = QString::fromUtf8(lineValue(content.mid(line.start, line.end - line.start)));
   return 0;
 }
 
@@ -249,32 +201,24 @@ unsigned writeRegistryString(const QString& path, const QString& valueName, int 
   const QByteArray nativeValue = value.toUtf8();
   if (!isWritableName(name) || !isWritableValue(nativeValue)) return EINVAL;
 
-  // A link stays a link (replaceFile).
-  const QString file = systemEnvironmentFilePath();
-  const QByteArray native = QFile::encodeName(file);
-  int fd = -1;
-  bool created = false;
-  unsigned rc = openForChange(native, fd, created);
-  if (rc != 0) return rc;
-  const UniqueFd locked(fd);  // held from the read to the replacement
-  QByteArray content;
-  rc = readAll(fd, content);
-  if (rc == 0) {
-    QList<QByteArray> lines = content.split('\n');
-    const int at = lastLineOf(lines, name);
-    if (at >= 0) {
-      const bool crlf = lines[at].endsWith('\r');
-      lines[at] = formatLine(name, nativeValue) + (crlf ? "\r" : "");
+  // The read, the change and the write in one writer's turn; a link stays a link.
+  const TextEdit withVariable = [&name, &nativeValue](const QByteArray& old, QByteArray& text) {
+    const QByteArray line = formatLine(name, nativeValue);
+    const LineSpan at = lastLineOf(old, name);
+    if (at.start >= 0) {
+      const bool crlf = at.end > at.start && old.at(at.end - 1) == '\r';
+      text = old.left(at.start) + line + (crlf ? "\r" : "") + old.mid(at.end);
     } else {
       // The text after the last line end is an unfinished line, or nothing.
-      if (lines.last().isEmpty()) lines.removeLast();
-      lines << formatLine(name, nativeValue) << QByteArray();
+      text = old;
+      if (!text.isEmpty() && !text.endsWith('\n')) text += '\n';
+      text += line + '\n';
     }
-    WriteStep failedAt = WriteStep::Open;
-    rc = replaceFile(file, lines.join('\n'), failedAt);
-    if (oldTextLost) *oldTextLost = rc != 0 && failedAt == WriteStep::Restore;
-  }
-  if (rc != 0 && created) removeIfStillEmpty(native, fd);
+    return 0u;
+  };
+  WriteStep failedAt = WriteStep::Open;
+  const unsigned rc = editFile(systemEnvironmentFilePath(), kMaxFileSize, g_lockWaitMs.load(), withVariable, failedAt);
+  if (oldTextLost) *oldTextLost = rc != 0 && failedAt == WriteStep::Restore;
   return rc;
 }
 

@@ -29,22 +29,21 @@ constexpr int kSystemEnvironmentLockWaitMs = 10000;
 
 // 0 and the value as written in the file (references not expanded); 2 when the file has
 // no such name, errno when it cannot be read. An empty name gives 0 and an empty value.
-// Waits while another process writes the file in place (kSystemEnvironmentLockWaitMs,
-// or until a stop: ETIMEDOUT, EINTR).
+// Waits while another process writes the file in place, not longer (kSystemEnvironmentLockWaitMs,
+// or until a stop: ETIMEDOUT, EINTR); a file replaced meanwhile is read whole, old or new.
 [[nodiscard]] unsigned readRegistryString(const QString& valueName, QString& value);
 
 // Writes one variable into the file of the system environment key: every other line
 // stays as it was, the variable's line is replaced or appended, and the file is rewritten
-// whole (replaceFile). The read, the change and the rewrite hold the file's lock, so that
-// processes writing at once keep each other's variables: one waits for another up to
-// kSystemEnvironmentLockWaitMs (ETIMEDOUT), or until a stop (EINTR). A file that the
-// writer may read but not write (its own read-only file, which the rename still replaces)
-// is held shared: it keeps out every writer that may write it, not another like itself.
-// Where the file system has no such locks the write goes on without one, and writers at
-// once may lose each other's variables. 87 for a path that does not split, 2 for any
-// other key, EINVAL for a name or value that the file's lines cannot hold, else 0 or
-// errno (EACCES for a file the writer may not read); oldTextLost, when given, tells a
-// failure that left the file with neither its old text nor the new. The view is ignored here.
+// whole (editFile). The read, the change and the rewrite happen in one writer's turn at
+// the file, which every writer can take whatever the file's mode, so that processes
+// writing at once keep each other's variables: one waits for another up to
+// kSystemEnvironmentLockWaitMs (ETIMEDOUT), or until a stop (EINTR). Where the file system
+// has no such locks the write goes on without one, and writers at once may lose each
+// other's variables. 87 for a path that does not split, 2 for any other key, EINVAL for a
+// name or value that the file's lines cannot hold, else 0 or errno (EACCES for a file the
+// writer may not read); oldTextLost, when given, tells a failure that left the file with
+// neither its old text nor the new. The view is ignored here.
 [[nodiscard]] unsigned writeRegistryString(const QString& path, const QString& valueName, int view,
                                           const QString& value, bool* oldTextLost = nullptr);
 

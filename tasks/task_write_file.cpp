@@ -1,6 +1,7 @@
 #include "tasks/task_write_file.h"
 
 #include "core/file_utils.h"
+#include "core/interrupted.h"
 #include "core/logger.h"
 #include "core/path_utils.h"
 #include "core/text_helpers.h"
@@ -13,10 +14,49 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <new>
 #include <vector>
 
 namespace {
+
 const QLatin1String kName("WriteFile");
+
+// Characters of an item turned into bytes between two looks at the stop.
+constexpr int kPieceChars = 1 << 20;
+
+// How the text was put together.
+enum class Made { Whole, Stopped, TooLarge };
+
+// The items' UTF-8 bytes, each up to its first NUL, put together a piece at a time so
+// that a stop is heard while a large text is made.
+Made putTogether(const std::vector<QString>& items, const std::atomic<bool>* stop, QByteArray& bytes) {
+  qint64 chars = 0;
+  for (const QString& item : items) chars += item.size();
+  try {
+    bytes.reserve(static_cast<int>(std::min<qint64>(chars, std::numeric_limits<int>::max())));
+    for (const QString& item : items) {
+      for (int at = 0; at < item.size();) {
+        if (stop->load(std::memory_order_relaxed)) return Made::Stopped;
+        int n = std::min(kPieceChars, item.size() - at);
+        // A pair of surrogates stays whole.
+        if (at + n < item.size() && item.at(at + n - 1).isHighSurrogate()) ++n;
+        const QStringRef piece = item.midRef(at, n);
+        const int nul = piece.indexOf(QChar(0));
+        bytes += (nul < 0 ? piece : piece.left(nul)).toUtf8();
+        if (nul >= 0) break;
+        at += n;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    bytes.clear();
+    return Made::TooLarge;
+  }
+  return Made::Whole;
+}
+
 }  // namespace
 
 TaskWriteFile::TaskWriteFile(std::uint64_t id, ITask* parent) : TaskCommon(id, kName, parent) {}
@@ -73,16 +113,22 @@ int TaskWriteFile::run(IVariablesExpander* expander, const TextLimitWatch& texts
     return task_codes::kFileExists;
   }
   QByteArray bytes;
-  for (const QString& item : items) {
-    const int nul = item.indexOf(QChar(0));
-    bytes += (nul < 0 ? item : item.left(nul)).toUtf8();
+  const Made made = putTogether(items, interruptFlag(), bytes);
+  if (made == Made::Stopped) return reportInterrupted(kName, "Writing", getId());
+  if (made == Made::TooLarge) {
+    VLOG_ERROR(kName) << "Failed to write the file '" << file << "'! Its text does not fit in memory. Task ID: "
+                      << getId();
+    return task_codes::kCannotOpenFile;
   }
   // A truncating write replaces the file only once the new text is whole, or puts the old
-  // text back; a failed append is cut back. Where even that fails, the log says so.
+  // text back; a failed append is cut back, and so is one that a stop cuts short. Where
+  // even that fails, the log says so.
   platform::WriteStep failedAt = platform::WriteStep::Open;
   const QString path = fileSystemPath(file);
   const unsigned error = isTrue(truncate) ? platform::writeWholeFile(path, bytes, failedAt)
                                           : platform::appendToFile(path, bytes, failedAt);
+  if (error != 0 && platform::cutShortByTheStop(error) && failedAt != platform::WriteStep::Restore)
+    return reportInterrupted(kName, "Writing", getId());
   if (error != 0) {
     const char* what = failedAt == platform::WriteStep::Open ? "open" : "write";
     VLOG_ERROR(kName) << "Failed to " << what << " the file '" << platform::readableName(file) << "'! "

@@ -90,8 +90,9 @@ inline bool processEnds(const QString& pid, int timeoutMs) {
   }
 }
 
-// Whether some process waits for a lock of the file (a line "-> OFDLCK" of /proc/locks
-// that names its inode), looking again in short steps for up to timeoutMs.
+// Whether some process waits for a lock of the file (a line "->" of /proc/locks that
+// names its inode, a writer's turn or a reader's lock), looking again in short steps for
+// up to timeoutMs.
 inline bool someoneWaitsForLock(const QString& path, int timeoutMs) {
   QProcess stat;
   stat.start(QStringLiteral("stat"), {"-L", "-c", "%i", path});
@@ -103,7 +104,7 @@ inline bool someoneWaitsForLock(const QString& path, int timeoutMs) {
     QFile locks(QStringLiteral("/proc/locks"));
     if (!locks.open(QIODevice::ReadOnly)) return false;
     for (const QByteArray& line : locks.readAll().split('\n'))
-      if (line.contains("-> OFDLCK") && line.contains(inode)) return true;
+      if (line.contains("-> ") && line.contains(inode)) return true;
     if (timer.elapsed() >= timeoutMs) return false;
     QThread::msleep(20);
   }

@@ -259,8 +259,8 @@ TEST_F(SystemEnvironmentTest, AFailedWriteThatLeftNeitherTextSaysSo) {
 TEST_F(SystemEnvironmentTest, ALockThatCannotBeHadNamesTheFile) {
   writeFile(path_, kFixture);
   QFile other(path_);
-  ASSERT_TRUE(other.open(QIODevice::ReadWrite));
-  ASSERT_EQ(0, platform::tryFileLock(other.handle(), platform::FileLock::Exclusive));
+  ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+  ASSERT_EQ(0, platform::tryWriterTurn(other.handle()));
   platform::setSystemEnvironmentLockWaitForTesting(100);
   ScopedLogCapture capture;
   EXPECT_EQ(5, setSystemEnvironmentVariable("LANG", "de_DE.UTF-8"));

@@ -1,12 +1,15 @@
 // Runs of the real program that share one file of system-wide variables.
 
 #include "platform/file_lock.h"
+#include "runs_at_once.h"
 #include "varkel_run.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
 
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -14,41 +17,64 @@ namespace {
 
 constexpr int kSigTerm = 15;
 
+// Whatever the file's mode, runs at once take turns at it: each keeps the others'
+// variables. A run as nobody may only read nobody's own file, which it still replaces.
 TEST(SystemEnvironmentEndToEnd, RunsAtOnceKeepEveryOnesVariables) {
   constexpr int kRuns = 3;
   constexpr int kVariables = 20;
-  std::vector<std::unique_ptr<VarkelRun>> runs;
-  for (int i = 0; i < kRuns; ++i) {
-    runs.push_back(std::make_unique<VarkelRun>());
-    ASSERT_READY(*runs.back());
+  const struct {
+    const char* name;
+    bool asNobody;
+    QFile::Permissions mode;
+  } cases[] = {
+      {"a file the runs may write", false, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther},
+      {"a file the runs may only read", true, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.asNobody && !canRunAsNobody()) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": cannot switch to the user nobody here\n";
+      continue;
+    }
+    std::vector<std::unique_ptr<VarkelRun>> runs;
+    for (int i = 0; i < kRuns; ++i) {
+      runs.push_back(std::make_unique<VarkelRun>());
+      ASSERT_READY(*runs.back());
+      if (c.asNobody) {
+        ASSERT_TRUE(openToNobody(*runs.back()));
+        runAsNobody(*runs.back());
+      }
+    }
+    VarkelRun& first = *runs.front();
+    const QString shared = first.path("own/environment");
+    first.write("own/environment", "# kept\nBEFORE=1\n");
+    first.write("gate", "");
+    if (c.asNobody) {
+      ASSERT_EQ(0, QProcess::execute("chown", {"-R", "65534:65534", first.path("own")}));
+    }
+    ASSERT_TRUE(QFile::setPermissions(shared, c.mode));
+    for (int i = 0; i < kRuns; ++i) {
+      QString tasks = "<tasks>\n" + runs_at_once::gateTask(first.path("gate"));
+      for (int v = 0; v < kVariables; ++v)
+        tasks += QString("<setsysvar name='RUN%1_VAR%2' value='value %1 %2' system='yes'/>\n").arg(i).arg(v);
+      runs[i]->writeJob("job.xml", tasks + "</tasks>");
+      runs[i]->setEnv("VARKEL_SYSTEM_ENVIRONMENT_FILE", shared);
+    }
+    const std::vector<RunResult> results = runs_at_once::runTogether(runs, first.path("gate"));
+    for (int i = 0; i < kRuns; ++i)
+      EXPECT_EQ(0, results[i].exitCode) << "run " << i << "\n" << qPrintable(results[i].out);
+    QStringList expected;
+    for (int i = 0; i < kRuns; ++i)
+      for (int v = 0; v < kVariables; ++v) expected << QString("RUN%1_VAR%2=\"value %1 %2\"").arg(i).arg(v);
+    expected.sort();
+    QStringList lines = first.read("own/environment").split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ((QStringList{"# kept", "BEFORE=1"}), lines.mid(0, 2));
+    lines = lines.mid(2);
+    lines.sort();
+    EXPECT_EQ(expected, lines);
+    EXPECT_EQ(c.mode, QFile::permissions(shared) & ~QFile::Permissions(0x0700));  // this test's own access aside
+    EXPECT_EQ(QStringList{"environment"}, QDir(first.path("own")).entryList(QDir::Files | QDir::Hidden));
   }
-  const QString shared = runs.front()->path("environment");
-  runs.front()->write("environment", "# kept\nBEFORE=1\n");
-  for (int i = 0; i < kRuns; ++i) {
-    QString tasks = "<tasks>\n";
-    for (int v = 0; v < kVariables; ++v)
-      tasks += QString("<setsysvar name='RUN%1_VAR%2' value='value %1 %2' system='yes'/>\n").arg(i).arg(v);
-    runs[i]->writeJob("job.xml", tasks + "</tasks>");
-    runs[i]->setEnv("VARKEL_SYSTEM_ENVIRONMENT_FILE", shared);
-  }
-  std::vector<std::unique_ptr<QProcess>> processes;
-  for (int i = 0; i < kRuns; ++i) {
-    processes.push_back(std::make_unique<QProcess>());
-    runs[i]->start(*processes.back(), {"-job", "job.xml"});
-  }
-  for (int i = 0; i < kRuns; ++i) {
-    const RunResult r = runs[i]->finish(*processes[i]);
-    EXPECT_EQ(0, r.exitCode) << "run " << i << "\n" << qPrintable(r.log);
-  }
-  QStringList expected;
-  for (int i = 0; i < kRuns; ++i)
-    for (int v = 0; v < kVariables; ++v) expected << QString("RUN%1_VAR%2=\"value %1 %2\"").arg(i).arg(v);
-  expected.sort();
-  QStringList lines = runs.front()->read("environment").split('\n', Qt::SkipEmptyParts);
-  EXPECT_EQ((QStringList{"# kept", "BEFORE=1"}), lines.mid(0, 2));
-  lines = lines.mid(2);
-  lines.sort();
-  EXPECT_EQ(expected, lines);
 }
 
 TEST(SystemEnvironmentEndToEnd, AStopEndsTheWaitForAnotherWritersLock) {
@@ -59,8 +85,8 @@ TEST(SystemEnvironmentEndToEnd, AStopEndsTheWaitForAnotherWritersLock) {
                                     "<setsysvar name='B' value='2' system='yes'/>\n</tasks>"));
   // Another writer holds the file for as long as this test runs.
   QFile other(job.path("environment"));
-  ASSERT_TRUE(other.open(QIODevice::ReadWrite));
-  ASSERT_EQ(0, platform::tryFileLock(other.handle(), platform::FileLock::Exclusive));
+  ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+  ASSERT_EQ(0, platform::tryWriterTurn(other.handle()));
 
   QProcess p;
   job.start(p, {"-job", "job.xml"});

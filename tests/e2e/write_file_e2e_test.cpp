@@ -5,9 +5,11 @@
 #include "varkel_run.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <iostream>
 
@@ -37,6 +39,7 @@ QString writeJob(const QString& file, const QString& text) {
 }
 
 const char kOld[] = "old text, longer than the new\n";
+constexpr int kSigTerm = 15;
 
 // Run as nobody, the file is written where an open for writing is allowed, also one the
 // writer may not read, and keeps its owner and mode.
@@ -127,6 +130,70 @@ TEST(WriteFileEndToEnd, AFileThatANewOneCouldNotStandInForIsWrittenItself) {
   }
 }
 
+// A file written itself keeps only the part of its old text that the new one overwrites,
+// so one of any size is rewritten; the system-environment file takes the same way.
+TEST(WriteFileEndToEnd, ALargeFileWithTwoNamesIsRewritten) {
+  const QByteArray large = QByteArray("OLD_VARIABLE=a value of the large file\n").repeated(70 * 1024 * 1024 / 39);
+  const struct {
+    const char* name;
+    const char* task;
+    QByteArray after;
+  } cases[] = {
+      {"writefile", "<writefile file='DIR/d/f.txt' truncate='yes'><text>short\n</text></writefile>", "short\n"},
+      {"setsysvar", "<setsysvar name='SHORT' value='1' system='yes'/>", large + "SHORT=1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VarkelRun v;
+    ASSERT_READY(v);
+    testing_support::writeFile(v.path("d/f.txt"), large);
+    ASSERT_TRUE(sh(v.inDir("ln DIR/d/f.txt DIR/d/g.txt")));
+    v.setEnv("VARKEL_SYSTEM_ENVIRONMENT_FILE", v.path("d/f.txt"));
+    v.writeJob("job.xml", v.inDir(QString("<tasks>\n") + c.task + "\n</tasks>"));
+    const RunResult r = v.runJob();
+    ASSERT_EQ(0, r.exitCode) << qPrintable(r.log.right(2000));
+    for (const char* name : {"d/f.txt", "d/g.txt"})
+      EXPECT_TRUE(testing_support::readFile(v.path(name)) == c.after) << name;
+    EXPECT_EQ((QStringList{"f.txt", "g.txt"}), entriesOf(v.path("d")));
+  }
+}
+
+// A rename that puts a new file in the old one's place lasts only once its directory is
+// synced: else a power cut after the task reported success can bring the old text back.
+TEST(WriteFileEndToEnd, AReplacementIsFollowedByASyncOfItsDirectory) {
+  if (!traced_run::available()) GTEST_SKIP() << "strace cannot trace a program here";
+  const struct {
+    const char* name;
+    const char* task;
+  } cases[] = {
+      {"writefile", "<writefile file='DIR/d/f.txt' truncate='yes'><text>new</text></writefile>"},
+      {"versionfilewrite", "<versionfilewrite file='DIR/d/f.txt' value='2.0'/>"},
+      {"setsysvar", "<setsysvar name='B' value='2' system='yes'/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VarkelRun v;
+    ASSERT_READY(v);
+    v.write("d/f.txt", "#define INTVER 1\n");
+    v.setEnv("VARKEL_SYSTEM_ENVIRONMENT_FILE", v.path("d/f.txt"));
+    v.writeJob("job.xml", v.inDir(QString("<tasks>\n") + c.task + "\n</tasks>"));
+    // Each descriptor shown with the path it stands for.
+    v.write("traced.sh", v.inDir("#!/bin/sh\nexec env ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -y "
+                                 "-o DIR/trace.txt -e trace=rename,renameat,renameat2,fsync \"$@\"\n"),
+            true);
+    v.setLauncher(v.path("traced.sh"));
+    const RunResult r = v.runJob();
+    ASSERT_EQ(0, r.exitCode) << qPrintable(r.log);
+    const QString trace = v.read("trace.txt");
+    const int renamed = trace.indexOf(QRegularExpression("rename[a-z0-9]*\\(.*\"f\\.txt\"(, [A-Z_]+)?\\) += 0"));
+    ASSERT_GE(renamed, 0) << qPrintable(trace);
+    EXPECT_GE(trace.indexOf(QRegularExpression("fsync\\(\\d+<" + QRegularExpression::escape(v.path("d")) + ">\\) += 0"),
+                            renamed),
+              0)
+        << qPrintable(trace);
+  }
+}
+
 // A write-only entry of the kernel's is written as the shell's ">" writes it; "4" only
 // quiets the kernel's message about dropped caches, it drops nothing.
 TEST(WriteFileEndToEnd, AWriteOnlyEntryOfTheKernelsIsWritten) {
@@ -183,6 +250,61 @@ TEST(WriteFileEndToEnd, AStopDuringALargeWriteLeavesNoTemporaryFile) {
     EXPECT_EQ(QStringList{"big.txt"}, entriesOf(v.path("d")));
     const qint64 size = QFileInfo(v.path("d/big.txt")).size();
     EXPECT_TRUE(size == 4 || size == 8 * 400 * 1024 * 25) << size;
+  }
+}
+
+// A stop ends a write that would go on long, a piece at a time: into a named pipe that no
+// one reads, or to a slow disk (each write held a second). The run winds up by itself,
+// the file keeps its old text, and nothing is left beside it.
+TEST(WriteFileEndToEnd, AStopEndsALongWrite) {
+  const struct {
+    const char* name;
+    const char* setup;
+    const char* injection;  // null: run untraced
+    const char* target;
+    int megabytes;
+    QStringList entries;  // of DIR/d, before and after
+  } cases[] = {
+      {"a named pipe that no one reads", "mkfifo DIR/d/pipe", nullptr, "d/pipe", 1, {"f.txt", "pipe"}},
+      {"a slow disk", "ln DIR/d/f.txt DIR/d/g.txt", "pwrite64:delay_enter=1000000", "d/f.txt", 16, {"f.txt", "g.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.injection && !traced_run::available()) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": strace cannot trace a program here\n";
+      continue;
+    }
+    VarkelRun v;
+    ASSERT_READY(v);
+    v.write("d/f.txt", kOld);
+    ASSERT_TRUE(sh(v.inDir(c.setup)));
+    // Holds the pipe open for reading, and never reads.
+    QProcess reader;
+    if (c.entries.contains("pipe")) reader.start("sh", {"-c", v.inDir("exec 3<>DIR/d/pipe; exec sleep 300")});
+    if (c.injection) traced_run::inject(v, c.injection);
+    const QString text = "<text>" + QString(1023, 'x') + "\n</text>";
+    v.writeJob("job.xml", v.inDir("<tasks>\n<setvar name='log.filter.task.details' value='0'/>\n") +
+                              v.inDir("<writefile file='DIR/") + c.target + "' truncate='yes'>" +
+                              text.repeated(c.megabytes * 1024) + "</writefile>\n</tasks>");
+    QProcess p;
+    v.start(p, {"-job", "job.xml"});
+    ASSERT_TRUE(traced_run::waitForOpenFileIn(p, v.path("varkel"), v.path("d")));
+    // On the disk, the stop comes once the first piece of the new text is there.
+    QElapsedTimer timer;
+    timer.start();
+    while (c.injection && testing_support::readFile(v.path("d/g.txt")).startsWith("old") &&
+           !timer.hasExpired(kRunTimeoutMs) && !p.waitForFinished(2)) {
+    }
+    QProcess::execute("kill", {"-TERM", QString::number(traced_run::processRunning(v.path("varkel")))});
+    const RunResult r = v.finish(p);
+    reader.kill();
+    reader.waitForFinished();
+    EXPECT_EQ(kSigTerm, r.endSignal);
+    EXPECT_TRUE(r.logHas("[WriteFile] Writing was interrupted. Error: 30. Task ID: 2\r\n")) << qPrintable(r.log);
+    EXPECT_TRUE(lastLogLine(r).contains("[Mgr] Finish. The run was stopped by the signal SIGTERM."))
+        << qPrintable(r.log);
+    EXPECT_EQ(kOld, v.read("d/f.txt"));
+    EXPECT_EQ(c.entries, entriesOf(v.path("d")));
   }
 }
 

@@ -1,14 +1,20 @@
 // writefile truncate="yes" run by the real program while the file's name changes under
 // it: a system call of the write held open (strace) gives the test a window to act in.
 
+#include "runs_at_once.h"
 #include "traced_run.h"
 #include "varkel_run.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -110,6 +116,59 @@ TEST(WriteFileRacesEndToEnd, ANewFileThatCannotBeLinkedIsMadeWithAName) {
   EXPECT_EQ(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup,
             QFile::permissions(v.path("d/f.txt")) & ownerGroupOther);
   EXPECT_EQ((QStringList{"f.txt", "made.txt"}), entriesOf(v.path("d")));
+}
+
+// Runs at once that rewrite one file take turns: every write succeeds, and the file is
+// always one writer's text whole, with the appends that came after it.
+TEST(WriteFileRacesEndToEnd, RunsAtOnceThatRewriteOneFileTakeTurns) {
+  constexpr int kWrites = 20;
+  // A text long enough that the runs' writes overlap.
+  const auto rewritten = [](int run, int write) { return QString("R %1 %2\n").arg(run).arg(write).repeated(4000); };
+  const auto writeTask = [&rewritten](int run, int write) {
+    return "<writefile file='DIR/f.txt' truncate='yes'><text>" + rewritten(run, write) + "</text></writefile>\n";
+  };
+  const auto appendTask = [](int run, int write) {
+    return QString("<writefile file='DIR/f.txt'><text>A %1 %2\n</text></writefile>\n").arg(run).arg(write);
+  };
+  const auto versionTask = [](int run, int write) {
+    return QString("<versionfilewrite file='DIR/f.txt' value='1.0.%1.%2'/>\n").arg(run).arg(write);
+  };
+  using Task = std::function<QString(int, int)>;
+  const struct {
+    const char* name;
+    std::vector<Task> runs;  // the task of each run
+    const char* before;
+    QString whole;  // a pattern of what the file holds after
+  } cases[] = {
+      {"writefile truncate", {writeTask, writeTask, writeTask, writeTask}, "old\n", "((R \\d+ \\d+\n)\\2{3999})"},
+      {"writefile truncate and append", {writeTask, appendTask, writeTask, appendTask}, "old\n",
+       "((R \\d+ \\d+\n)\\2{3999})(A \\d+ \\d+\n)*"},
+      {"versionfilewrite", {versionTask, versionTask}, "#define INTVER 1\n",
+       "#pragma once\n#define INTVER (1\\.0\\.\\d+\\.\\d+)\n#define STRVER \"\\1\\\\0\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::unique_ptr<VarkelRun>> runs;
+    for (std::size_t i = 0; i < c.runs.size(); ++i) {
+      runs.push_back(std::make_unique<VarkelRun>());
+      ASSERT_READY(*runs.back());
+    }
+    VarkelRun& first = *runs.front();
+    first.write("f.txt", c.before);
+    first.write("gate", "");
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      QString tasks =
+          "<tasks>\n<setvar name='log.filter.task.details' value='0'/>\n" + runs_at_once::gateTask("DIR/gate");
+      for (int w = 0; w < kWrites; ++w) tasks += c.runs[i](static_cast<int>(i), w);
+      runs[i]->writeJob("job.xml", first.inDir(tasks + "</tasks>"));
+    }
+    const std::vector<RunResult> results = runs_at_once::runTogether(runs, first.path("gate"));
+    for (std::size_t i = 0; i < results.size(); ++i)
+      EXPECT_EQ(0, results[i].exitCode) << "run " << i << "\n" << qPrintable(results[i].out.right(3000));
+    const QString after = first.read("f.txt");
+    EXPECT_TRUE(QRegularExpression("\\A" + c.whole + "\\z").match(after).hasMatch()) << qPrintable(after.left(200));
+    EXPECT_EQ(QStringList(), entriesOf(first.path("")).filter(QRegularExpression("^\\.")));  // no temporary file
+  }
 }
 
 }  // namespace

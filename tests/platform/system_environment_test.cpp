@@ -4,6 +4,7 @@
 #include "platform/system_environment.h"
 #include "test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -116,27 +118,45 @@ class SystemEnvironmentFileTest : public ::testing::Test {
   ScopedEnv env_;
 };
 
-TEST_F(SystemEnvironmentFileTest, AnotherHolderOfTheLockIsWaitedForOnlySoLong) {
+// A writer waits for another writer's turn, and for readers while it writes the file
+// itself; a reader waits only for a writer that writes the file itself, never for a turn.
+TEST_F(SystemEnvironmentFileTest, AnotherHolderOfTheFileIsWaitedForOnlySoLong) {
+  enum class Held { WriterTurn, ReadLock, WriteLock };
   const struct {
     const char* name;
-    FileLock held;
+    Held held;
+    bool twoNames;  // the file is written itself
+    unsigned write;
     unsigned read;
   } cases[] = {
-      {"another writer", FileLock::Exclusive, ETIMEDOUT},
-      {"another reader", FileLock::Shared, 0},
+      {"another writer's turn", Held::WriterTurn, false, ETIMEDOUT, 0},
+      {"a reader of a file that is replaced", Held::ReadLock, false, 0, 0},
+      {"a reader of a file written itself", Held::ReadLock, true, ETIMEDOUT, 0},
+      {"a writer that writes the file itself", Held::WriteLock, false, 0, ETIMEDOUT},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    writeFile(path_, "A=1\n");
-    QFile other(path_);
-    ASSERT_TRUE(other.open(c.held == FileLock::Exclusive ? QIODevice::ReadWrite : QIODevice::ReadOnly));
-    ASSERT_EQ(0, platform::tryFileLock(other.handle(), c.held));
-    EXPECT_EQ(unsigned(ETIMEDOUT), write("B", "2"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("environment");
+    const ScopedEnv env("VARKEL_SYSTEM_ENVIRONMENT_FILE", file.toLocal8Bit().constData());
+    writeFile(file, "A=1\n");
+    if (c.twoNames) {
+      ASSERT_EQ(0, ::link(file.toLocal8Bit().constData(), dir.filePath("again").toLocal8Bit().constData()));
+    }
+    QFile other(file);
+    ASSERT_TRUE(other.open(c.held == Held::WriteLock ? QIODevice::ReadWrite : QIODevice::ReadOnly));
+    if (c.held == Held::WriterTurn)
+      ASSERT_EQ(0, platform::tryWriterTurn(other.handle()));
+    else
+      ASSERT_EQ(0, platform::tryFileLock(other.handle(),
+                                         c.held == Held::ReadLock ? FileLock::Shared : FileLock::Exclusive));
     QString value = "old";
     EXPECT_EQ(c.read, platform::readRegistryString("A", value));
     EXPECT_EQ(c.read == 0 ? "1" : "", value);
-    EXPECT_EQ(QByteArray("A=1\n"), readFile(path_));
-    EXPECT_EQ(QStringList{"environment"}, QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden));
+    EXPECT_EQ(c.write, write("B", "2"));
+    EXPECT_EQ(QByteArray(c.write == 0 ? "A=1\nB=2\n" : "A=1\n"), readFile(file));
+    const QStringList names = c.twoNames ? QStringList{"again", "environment"} : QStringList{"environment"};
+    EXPECT_EQ(names, QDir(dir.path()).entryList(QDir::Files | QDir::Hidden));
   }
 }
 
@@ -145,8 +165,8 @@ TEST_F(SystemEnvironmentFileTest, AWriterThatWaitedChangesTheFileThatTheNameGive
   platform::setSystemEnvironmentLockWaitForTesting(60000);
   writeFile(path_, "A=1\n");
   QFile held(path_);
-  ASSERT_TRUE(held.open(QIODevice::ReadWrite));
-  ASSERT_EQ(0, platform::tryFileLock(held.handle(), FileLock::Exclusive));
+  ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+  ASSERT_EQ(0, platform::tryWriterTurn(held.handle()));
   unsigned rc = ~0u;
   std::thread writer([&rc] { rc = write("B", "2"); });
   EXPECT_TRUE(testing_support::someoneWaitsForLock(path_, 60000)) << "the writer never waited";

@@ -1,9 +1,12 @@
 #include "platform/whole_file.h"
 
+#include "platform/file_lock.h"
+
 #include "fake_disk.h"
 #include "test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <iostream>
+#include <thread>
 
 namespace {
 
@@ -127,6 +132,48 @@ TEST(WholeFileTest, ReplaceKeepsModeAndNamesLongerThanATemporaryNameAllows) {
   EXPECT_EQ(1u, QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size());
 }
 
+// A writer that comes while another writer has its turn at the file waits for it, and
+// then writes the file that the name gives: the other writer may have put a new file in
+// the place of the one waited for, and what is written into that one is lost.
+TEST(WholeFileTest, AWriterWaitsForAnotherWritersTurnAndWritesTheFileThatTheNameGivesThen) {
+  using Write = unsigned (*)(const QString&, const QByteArray&, platform::WriteStep&);
+  const struct {
+    const char* name;
+    Write write;
+    const char* after;
+  } cases[] = {
+      {"append", platform::appendToFile, "replaced\nappended\n"},
+      {"rewrite", platform::writeWholeFile, "appended\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("f.txt");
+    writeFile(file, "old\n");
+    QFile turn(file);
+    ASSERT_TRUE(turn.open(QIODevice::ReadOnly));
+    ASSERT_EQ(0, platform::tryWriterTurn(turn.handle()));
+    std::atomic<unsigned> code{~0u};
+    std::thread writer([&] {
+      platform::WriteStep failedAt;
+      code = c.write(file, "appended\n", failedAt);
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (code == ~0u && !testing_support::someoneWaitsForLock(file, 10) && !waited.hasExpired(60000)) {
+    }
+    EXPECT_EQ(~0u, code.load()) << "the writer did not wait";
+    // The other writer's new file takes the name.
+    writeFile(dir.filePath("new.txt"), "replaced\n");
+    ASSERT_TRUE(QFile::remove(file) && QFile::rename(dir.filePath("new.txt"), file));
+    turn.close();
+    writer.join();
+    EXPECT_EQ(0u, code.load());
+    EXPECT_EQ(c.after, readFile(file));
+    EXPECT_EQ(QStringList{"f.txt"}, entriesOf(dir.path()));
+  }
+}
+
 // Runs a shell command with $F and $G standing for the two paths; its standard output,
 // or a null array when it fails (a tool or a file system's support missing).
 QByteArray shell(const QString& command, const QString& f, const QString& g = QString()) {
@@ -190,8 +237,7 @@ TEST(WholeFileTest, ARewrittenFileStaysTheFileItWas) {
 
 // The file written itself keeps its text in the blocks it holds: a shorter text fits on a
 // full disk, and a longer one that does not fit leaves the old text under both names.
-// Where even the old text cannot be written back, the failure says so. One too large to
-// keep is refused before it is touched.
+// Where even the old text cannot be written back, the failure says so.
 TEST(WholeFileTest, AFileWrittenItselfGetsItsOldTextBackWhenTheWriteFails) {
   const QByteArray old = "old content\n";
   const QByteArray longer = "new text, longer than the space left";
@@ -240,11 +286,11 @@ TEST(WholeFileTest, AFileWrittenItselfGetsItsOldTextBackWhenTheWriteFails) {
   }
   EXPECT_EQ("new", readFile(g));
 
+  // Only what the new text overwrites is kept, so a file of any size is written.
   QFile big(f);
-  ASSERT_TRUE(big.resize(platform::kMaxKeptBytes + 1));
-  EXPECT_EQ(unsigned(EFBIG), platform::writeWholeFile(f, "new", failedAt));
-  EXPECT_EQ(platform::WriteStep::Open, failedAt);
-  EXPECT_EQ(platform::kMaxKeptBytes + 1, QFileInfo(g).size());
+  ASSERT_TRUE(big.resize(qint64(1) << 30));
+  EXPECT_EQ(0u, platform::writeWholeFile(f, "new", failedAt));
+  EXPECT_EQ("new", readFile(g));
   EXPECT_EQ((QStringList{"f.txt", "g.txt"}), entriesOf(dir.path()));
 }
 
