@@ -116,7 +116,7 @@ int TaskWriteFile::run(IVariablesExpander* expander, const TextLimitWatch& texts
   const Made made = putTogether(items, interruptFlag(), bytes);
   if (made == Made::Stopped) return reportInterrupted(kName, "Writing", getId());
   if (made == Made::TooLarge) {
-    VLOG_ERROR(kName) << "Failed to write the file '" << file << "'! Its text does not fit in memory. Task ID: "
+    VLOG_ERROR(kName) << "Failed to write the file '" << platform::readableName(file) << "'! Its text does not fit in memory. Task ID: "
                       << getId();
     return task_codes::kCannotOpenFile;
   }
