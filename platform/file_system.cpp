@@ -92,6 +92,11 @@ FileId fileId(const QString& path, bool followLinks) {
   return detail::idOf(st);
 }
 
+FileId fileIdOfOpen(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 ? detail::idOf(st) : FileId();
+}
+
 int renamePath(const QString& from, const QString& to) {
   const QByteArray f = QFile::encodeName(from);
   const QByteArray t = QFile::encodeName(to);

@@ -17,6 +17,8 @@ EntryKind entryKind(const QString& path);
 EntryKind entryKindThroughLinks(const QString& path);
 
 FileId fileId(const QString& path, bool followLinks);
+// Of an open file; invalid when it cannot be asked.
+FileId fileIdOfOpen(int fd);
 
 // Copies the regular file at source (a link there is followed) into a new file beside
 // target, gives it the source's permission bits and renames it over target, so that a
