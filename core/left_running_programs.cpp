@@ -10,10 +10,15 @@
 #include <QProcess>
 
 #include <iterator>
+#include <new>
 
 namespace {
 
 const char kTag[] = "ProcessHelper";
+
+// The thread only reads and passes on; a small stack lets it start in a run under a
+// memory limit.
+constexpr unsigned kStackBytes = 512 * 1024;
 
 // A line longer than this is passed on in pieces, so that a program that never ends one
 // holds no more than this.
@@ -40,8 +45,13 @@ void logRaw(const QByteArray& bytes) {
 
 LeftRunningPrograms::LeftRunningPrograms() {
   thread_.setObjectName(QStringLiteral("left running"));
+  thread_.setStackSize(kStackBytes);
   platform::startBlockingStopSignals([this] { thread_.start(); });
-  if (!thread_.isRunning()) return;
+  if (!thread_.isRunning()) {
+    VLOG_WARNING(kTag) << "No thread could be started to read what programs left running write: their output "
+                          "waits unread until they are ended.";
+    return;
+  }
   context_ = new QObject;
   context_->moveToThread(&thread_);
 }
@@ -101,41 +111,45 @@ void LeftRunningPrograms::passOn(Program& program, int channel) {
   Output& output = program.output;
   // Not caught, the output goes elsewhere: there is nothing to read.
   if (!output.caught) return;
-  QProcess& process = *program.process;
-  const QByteArray bytes =
-      channel == QProcess::StandardOutput ? process.readAllStandardOutput() : process.readAllStandardError();
-  if (bytes.isEmpty()) return;
-  output.written = true;
-  if (output.file && !output.failed && output.file->write(bytes) != bytes.size()) {
-    // The file is left alone from here; the output still goes to the log.
-    output.failed = true;
-    VLOG_ERROR(kTag) << "Failed to write file: '" << output.path << "': " << output.file->errorString() << ".";
+  // Out of memory here, a piece is lost rather than the run.
+  try {
+    QProcess& process = *program.process;
+    const QByteArray bytes =
+        channel == QProcess::StandardOutput ? process.readAllStandardOutput() : process.readAllStandardError();
+    if (bytes.isEmpty()) return;
+    output.written = true;
+    if (output.file && !output.failed && output.file->write(bytes) != bytes.size()) {
+      // The file is left alone from here; the output still goes to the log.
+      output.failed = true;
+      VLOG_ERROR(kTag) << "Failed to write file: '" << output.path << "': " << output.file->errorString() << ".";
+    }
+    QByteArray& unfinished = program.unfinished[channel];
+    unfinished += bytes;
+    int cut = unfinished.lastIndexOf('\n') + 1;
+    if (cut == 0 && unfinished.size() >= kMaxUnfinishedBytes) cut = wholeCharacters(unfinished);
+    if (cut == 0) return;
+    logRaw(unfinished.left(cut));
+    unfinished.remove(0, cut);
+  } catch (const std::bad_alloc&) {
+    program.unfinished[channel].clear();
   }
-  QByteArray& unfinished = program.unfinished[channel];
-  unfinished += bytes;
-  int cut = unfinished.lastIndexOf('\n') + 1;
-  if (cut == 0 && unfinished.size() >= kMaxUnfinishedBytes) cut = wholeCharacters(unfinished);
-  if (cut == 0) return;
-  logRaw(unfinished.left(cut));
-  unfinished.remove(0, cut);
 }
 
 void LeftRunningPrograms::finish(Program& program) {
   passOn(program, QProcess::StandardOutput);
   passOn(program, QProcess::StandardError);
-  for (QByteArray& unfinished : program.unfinished) {
-    logRaw(unfinished);
-    unfinished.clear();
-  }
   Output& output = program.output;
-  if (output.file) {
+  try {
+    for (QByteArray& unfinished : program.unfinished) logRaw(unfinished);
     // Only while its path still names the file: a later run may have made one of its own.
-    const bool remove = output.removable && !output.written &&
-                        platform::fileIdOfOpen(output.file->handle()) == fileIdOf(output.path, true);
-    output.file->close();
-    output.file.reset();
-    if (remove) removeFile(output.path);
+    if (output.file && output.removable && !output.written &&
+        platform::fileIdOfOpen(output.file->handle()) == fileIdOf(output.path, true)) {
+      output.file.reset();
+      removeFile(output.path);
+    }
+  } catch (const std::bad_alloc&) {
   }
+  output.file.reset();
   if (program.process->state() == QProcess::NotRunning) program.registration.reset();
 }
 

@@ -139,10 +139,10 @@ TEST(ProcessTasksEndToEnd, AProgramLeftRunningGoesOnWritingToTheLogAndItsFile) {
       "<echo message='ended ${ended}'/>\n"
       "<foreach item='i' in='1,2,3,4,5,6,7,8,9,10'><system cmd='sleep 0.1'/><echo message='tick #{i}'/></foreach>\n"
       "<system cmd='for i in $(seq 300); do [ -e DIR/finished ] &amp;&amp; break; sleep 0.1; done'/>\n"
-      "<echo message='finished: '/><exec exe='/bin/ls' catchoutput='yes'><arg value='DIR/finished'/></exec>"));
+      "<system cmd='test -e DIR/finished' exitcodevar='missing'/><echo message='missing ${missing}'/>"));
   EXPECT_EQ(0, r.exitCode) << qPrintable(r.log.right(3000));
   EXPECT_TRUE(r.logHas("[Echo] ended false\r\n"));
-  EXPECT_TRUE(r.logHas(job.inDir("\nDIR/finished\n"))) << "the program never finished while the run went on";
+  EXPECT_TRUE(r.logHas("[Echo] missing 0\r\n")) << "the program never finished while the run went on";
   QString expected;
   for (int i = 0; i < kLines; ++i) expected += QString("line %1 of the program\n").arg(i);
   EXPECT_TRUE(job.read("talk.txt") == expected + "last words\n") << "the output file holds "
