@@ -40,12 +40,13 @@ class ProcessHelper : public QObject {
   // waitMs <= 0 waits until the child ends; a positive one is rounded up to 200 ms steps
   // and a child still running then is left running: what it writes goes on to the log and
   // the output file until it ends (a file it writes nothing to at all is removed then), a
-  // later run starts its own program beside it, and the runner's end ends it. A stop flag set during the wait ends it; a
-  // negative waitMs first gives the child the grace of a stop (kEndGraceMs) to end by the
-  // stop's SIGTERM, then kills it. show false: the child writes to our own console and
-  // nothing is caught; true: what catchOutput does not take is discarded. A child ended by
-  // a signal gives 128 + the signal as its exit code, as a shell does. A character device
-  // as the output file (/dev/null) is written to, never removed.
+  // later run starts its own program beside it, and the runner's end ends it. A stop flag
+  // set during the wait ends it; a negative waitMs first gives the child the grace of a
+  // stop (kEndGraceMs) to end by the stop's SIGTERM, then kills it. show false: the child
+  // writes to our own console and nothing is caught; true: what catchOutput does not take
+  // is discarded. A child ended by a signal gives 128 + the signal as its exit code, as a
+  // shell does. A character device as the output file (/dev/null) is written to, never
+  // removed.
   [[nodiscard]] int run(int* exitCode, bool* finished, const QString& program, const QStringList& arguments,
                         const QString& workingDirectory, int waitMs, bool show, bool catchOutput,
                         const QString& outputFile, const QProcessEnvironment& environment);

@@ -235,7 +235,9 @@ namespace {
 int sweep(Clock::time_point killFrom) {
   const bool procVisible = canSeeDescendants();
   Registry& r = registry();
-  const Clock::time_point limit = killFrom + std::chrono::milliseconds(kKillWaitMs * kMaxKillRounds);
+  // A sweep that starts after the grace still gets its rounds.
+  const Clock::time_point limit =
+      std::max(killFrom, Clock::now()) + std::chrono::milliseconds(kKillWaitMs * kMaxKillRounds);
   int ended = 0;
   std::vector<Target> targets;
   for (;;) {

@@ -21,7 +21,8 @@ bool canSeeDescendants();
 // each process's: what turns up late, or is handed on to a new process again and again,
 // meets SIGKILL all the same when it runs out, and after a stop it runs out no later than
 // the stop's. A process gets SIGTERM once in the program's life, whichever call finds it
-// first, and counts as ended when all its threads have. Gives up 5 s after the grace.
+// first, and counts as ended when all its threads have. Gives up 5 s after the grace (or
+// after its start, when that comes later).
 // Returns how many this call was the first to signal; 0 when there were none.
 int endDescendants(int graceMs = kEndGraceMs);
 
