@@ -2,6 +2,7 @@
 
 #include "core/file_utils.h"
 #include "core/interrupted.h"
+#include "core/left_running_programs.h"
 #include "core/logger.h"
 #include "core/path_utils.h"
 #include "platform/file_name_codec.h"
@@ -11,8 +12,6 @@
 
 #include <QFile>
 #include <QThread>
-
-#include <algorithm>
 
 namespace {
 const char kTag[] = "ProcessHelper";
@@ -38,35 +37,32 @@ std::unique_ptr<QProcess> ProcessHelper::makeProcess() {
 ProcessHelper::~ProcessHelper() {
   stop();
   QMutexLocker lock(&processMutex_);
-  // Ends a child left running by a timed-out run, without QProcess's warning.
-  const auto end = [](QProcess& process) {
-    if (process.state() == QProcess::NotRunning) return;
-    process.kill();
-    process.waitForFinished(-1);
-  };
-  end(*process_);
-  for (LeftRunning& left : leftRunning_) end(*left.process);
-  leftRunning_.clear();
+  // A child that still runs is ended, without QProcess's warning.
+  if (process_->state() != QProcess::NotRunning) {
+    process_->kill();
+    process_->waitForFinished(-1);
+  }
   collected();
   process_.reset();
+  leftRunning_.reset();
 }
 
-void ProcessHelper::setAsideLeftRunning() {
-  // Each one gets to notice that its child has ended since.
-  leftRunning_.erase(std::remove_if(leftRunning_.begin(), leftRunning_.end(),
-                                    [](LeftRunning& left) {
-                                      left.process->waitForFinished(0);
-                                      return left.process->state() == QProcess::NotRunning;
-                                    }),
-                     leftRunning_.end());
-  if (process_->state() != QProcess::NotRunning) process_->waitForFinished(0);
-  if (process_->state() == QProcess::NotRunning) {
-    collected();
-    return;
-  }
+void ProcessHelper::leaveRunning() {
   // Its output is no longer this runner's to pass on.
   process_->disconnect(this);
-  leftRunning_.push_back(LeftRunning{std::move(process_), std::move(registration_)});
+  LeftRunningPrograms::Output output;
+  // Caught only where its channels come here: not on our own console.
+  output.caught = catchOutput_ && (process_->openMode() & QIODevice::ReadOnly);
+  output.written = !noOutput_;
+  output.removable = !outputIsDevice_;
+  {
+    QMutexLocker lock(&outputMutex_);
+    output.file = std::move(outputFile_);
+    output.path = outputPath_;
+    output.failed = outputFailed_;
+  }
+  if (!leftRunning_) leftRunning_ = std::make_unique<LeftRunningPrograms>();
+  leftRunning_->adopt(std::move(process_), std::move(registration_), std::move(output));
   process_ = makeProcess();
 }
 
@@ -81,11 +77,6 @@ int ProcessHelper::run(int* exitCode, bool* finished, const QString& program,
   if (stopFlagSet()) {
     running_ = false;
     return reportInterrupted(kTag, "Starting the program");
-  }
-  {
-    // A program that an earlier run left running goes on beside this run's.
-    QMutexLocker lock(&processMutex_);
-    setAsideLeftRunning();
   }
   stopRequested_ = false;
   noOutput_ = true;
@@ -107,6 +98,7 @@ int ProcessHelper::run(int* exitCode, bool* finished, const QString& program,
       startProcess(program, arguments, workingDirectory, show, catchOutput, environment);
   if (startError.isNull()) waitForEnd(waitMs);
 
+  bool leftRunning = false;
   if (startError.isNull()) {
     QMutexLocker lock(&processMutex_);
     const bool ended = process_->state() == QProcess::NotRunning;
@@ -117,9 +109,12 @@ int ProcessHelper::run(int* exitCode, bool* finished, const QString& program,
     }
     if (finished) *finished = ended;
     collected();
+    // One without a waiting time that a stop left is closed by stop() below instead.
+    leftRunning = !ended && !closeOnStop_;
+    if (leftRunning) leaveRunning();
   }
   stop();
-  if (catchOutput_ && !outputFile.isEmpty() && noOutput_ && !outputIsDevice_) removeFile(outputFile);
+  if (catchOutput_ && !outputFile.isEmpty() && noOutput_ && !outputIsDevice_ && !leftRunning) removeFile(outputFile);
   if (!startError.isNull()) {
     VLOG_ERROR(kTag) << "Failed to start process. Command: " << program << ". Error: " << startError;
     return kFailedToStart;

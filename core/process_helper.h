@@ -12,8 +12,8 @@
 
 #include <atomic>
 #include <memory>
-#include <vector>
 
+class LeftRunningPrograms;
 class QFile;
 
 // Runs one child process at a time and waits for it, optionally copying what it writes
@@ -38,13 +38,15 @@ class ProcessHelper : public QObject {
   // file and the system's reason; the child's output is still read to its end and logged),
   // 30 (logged) when the stop flag was set before the program started: it is not started.
   // waitMs <= 0 waits until the child ends; a positive one is rounded up to 200 ms steps
-  // and a child still running then is left running: a later run starts its own program
-  // beside it, and the runner's end ends it. A stop flag set during the wait ends it; a
-  // negative waitMs first gives the child the grace of a stop (kEndGraceMs) to end by the
-  // stop's SIGTERM, then kills it. show false: the child writes to our own console and
-  // nothing is caught; true: what catchOutput does not take is discarded. A child ended by
-  // a signal gives 128 + the signal as its exit code, as a shell does. A character device
-  // as the output file (/dev/null) is written to, never removed.
+  // and a child still running then is left running: what it writes goes on to the log and
+  // the output file until it ends (a file it writes nothing to at all is removed then), a
+  // later run starts its own program beside it, and the runner's end ends it. A stop flag
+  // set during the wait ends it; a negative waitMs first gives the child the grace of a
+  // stop (kEndGraceMs) to end by the stop's SIGTERM, then kills it. show false: the child
+  // writes to our own console and nothing is caught; true: what catchOutput does not take
+  // is discarded. A child ended by a signal gives 128 + the signal as its exit code, as a
+  // shell does. A character device as the output file (/dev/null) is written to, never
+  // removed.
   [[nodiscard]] int run(int* exitCode, bool* finished, const QString& program, const QStringList& arguments,
                         const QString& workingDirectory, int waitMs, bool show, bool catchOutput,
                         const QString& outputFile, const QProcessEnvironment& environment);
@@ -72,17 +74,12 @@ class ProcessHelper : public QObject {
   bool stopFlagSet() const { return stopFlag_ && stopFlag_->load(std::memory_order_relaxed); }
   // A process object with its signals connected to this runner's slots.
   std::unique_ptr<QProcess> makeProcess();
-  // Under the process mutex: the child of a timed-out run that still runs is set aside
-  // with its registration, to end by itself or with the runner; those that ended are let go.
-  void setAsideLeftRunning();
+  // Under the process mutex: the child of a timed-out run that still runs goes on under
+  // leftRunning_, with its registration and its output file.
+  void leaveRunning();
   void forwardOutput(QProcess::ProcessChannel channel);
   // Under the process mutex: the child's registration ends once the object has its status.
   void collected();
-
-  struct LeftRunning {
-    std::unique_ptr<QProcess> process;
-    std::unique_ptr<platform::ChildRegistration> registration;
-  };
 
   std::atomic<bool> stopRequested_{false};
   std::atomic<bool> running_{false};
@@ -102,6 +99,7 @@ class ProcessHelper : public QObject {
   QString outputPath_;           // under the output mutex
   // Of the current child, under the process mutex.
   std::unique_ptr<platform::ChildRegistration> registration_;
-  std::vector<LeftRunning> leftRunning_;  // under the process mutex
+  // Under the process mutex; made when a first program is left running.
+  std::unique_ptr<LeftRunningPrograms> leftRunning_;
   const std::atomic<bool>* stopFlag_ = nullptr;
 };

@@ -32,9 +32,11 @@ int main(int argc, char** argv) {
   (void)manager->init();  // logged
   const int result = manager->start(argc, argv);
   // A program left running after its waiting time, and whatever the children started.
-  if (const int ended = platform::endDescendants())
-    VLOG_WARNING("Mgr") << "Finish. Processes still running at the end of the run were ended: " << ended << ".";
+  const int ended = platform::endDescendants();
+  // The runners pass on the last output of the programs they left running.
   manager.reset();
+  if (ended != 0)
+    VLOG_WARNING("Mgr") << "Finish. Processes still running at the end of the run were ended: " << ended << ".";
   const int exitCode = StopPolicy::exitCode(result);
   app.reset();
   return exitCode;

@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -67,7 +66,7 @@ void reapLocked(Registry& r) {
 int g_wakeRead = -1;
 int g_wakeWrite = -1;
 std::atomic<bool> g_childEnded{false};
-std::atomic<int> g_sweepGraceMs{-1};  // a sweep asked for, with its grace
+std::atomic<bool> g_sweepAsked{false};
 std::once_flag g_started;
 bool g_running = false;
 struct sigaction g_previousChildAction;
@@ -104,8 +103,7 @@ void* work(void*) {
     }
     try {
       if (g_childEnded.exchange(false)) reapOrphans();
-      const int grace = g_sweepGraceMs.exchange(-1);
-      if (grace >= 0) (void)endDescendants(grace);
+      if (g_sweepAsked.exchange(false)) (void)sweepForTheStop();
     } catch (...) {
       // Out of memory: what is left is looked at again at the next wake-up.
     }
@@ -138,9 +136,9 @@ bool ensureThread() {
   return g_running;
 }
 
-void* sweepOnce(void* grace) {
+void* sweepOnce(void*) {
   try {
-    (void)endDescendants(static_cast<int>(reinterpret_cast<std::intptr_t>(grace)));
+    (void)sweepForTheStop();
   } catch (...) {
   }
   return nullptr;
@@ -153,12 +151,12 @@ Registry& registry() {
   return *instance;
 }
 
-void requestSweep(int graceMs) {
+void requestSweep() {
   if (ensureThread()) {
-    g_sweepGraceMs.store(graceMs);
+    g_sweepAsked.store(true);
     wake();
-  } else if (!startThread(&sweepOnce, reinterpret_cast<void*>(static_cast<std::intptr_t>(graceMs)))) {
-    (void)endDescendants(graceMs);
+  } else if (!startThread(&sweepOnce, nullptr)) {
+    (void)sweepForTheStop();
   }
 }
 
@@ -199,19 +197,22 @@ void ChildRegistration::confirmed() {
   if (pid_ <= 0) return;
   const pid_t child = static_cast<pid_t>(pid_);
   Registry& r = registry();
-  int grace = 0;
   {
     std::lock_guard<std::mutex> lock(r.mutex);
     if (!r.endOnStart) return;
     // Not yet collected by its owner, so the number is still this child's.
-    ProcessStat stat;
-    const unsigned long long startTime = readStat(child, stat) ? stat.startTime : 0;
-    if (!r.signalled.emplace(ProcessKey{child, startTime}, ProcessClock::now()).second) return;
-    (void)::kill(child, SIGTERM);
-    (void)::kill(child, SIGCONT);
-    grace = r.sweepGraceMs;
+    if (ProcessClock::now() >= r.killFrom) {
+      (void)::kill(child, SIGKILL);
+    } else {
+      ProcessStat stat;
+      const unsigned long long startTime = readStat(child, stat) ? stat.startTime : 0;
+      if (!r.signalled.insert(ProcessKey{child, startTime}).second) return;
+      (void)::kill(child, SIGTERM);
+      (void)::kill(child, SIGCONT);
+    }
   }
-  requestSweep(grace);  // for its SIGKILL after the grace
+  // For what it started already, and for its SIGKILL after the grace.
+  requestSweep();
 }
 
 void ChildRegistration::collected() {

@@ -138,6 +138,11 @@ bool isSameOrAboveDirectory(const QString& dir, const QString& path) {
   return true;
 }
 
+FileId fileIdOfOpen(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 ? detail::idOf(st) : FileId();
+}
+
 int renamePath(const QString& from, const QString& to) {
   const PathAt f(from);
   const PathAt t(to);

@@ -20,6 +20,8 @@ EntryKind entryKind(const QString& path, int* error = nullptr);
 EntryKind entryKindThroughLinks(const QString& path, int* error = nullptr);
 
 FileId fileId(const QString& path, bool followLinks);
+// Of an open file; invalid when it cannot be asked.
+FileId fileIdOfOpen(int fd);
 
 // Whether the directory at dir is the directory at path or one above it, each reached
 // through its links as the kernel follows them, path as far as it is there; false when

@@ -6,8 +6,8 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <map>
 #include <mutex>
+#include <set>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -29,7 +29,7 @@ bool isGone(const ProcessStat& stat);
 using ProcessClock = std::chrono::steady_clock;
 using ProcessKey = std::pair<pid_t, unsigned long long>;  // the number and the start time
 
-// The children this program started and what has been given SIGTERM, under one mutex.
+// The children this program started and what has been signalled, under one mutex.
 // Never destroyed: a thread of this layer may still use it as the program exits.
 struct Registry {
   std::mutex mutex;
@@ -38,14 +38,18 @@ struct Registry {
   bool reapDeferred = false;
   pid_t reapBlockedBy = 0;  // a registered child that has ended and hid the others
   bool endOnStart = false;  // a stop's sweep has begun
-  int sweepGraceMs = 0;
-  std::map<ProcessKey, ProcessClock::time_point> signalled;  // when each was given SIGTERM
+  ProcessClock::time_point killFrom;  // the end of the stop's grace, once endOnStart
+  std::set<ProcessKey> signalled;
 };
 
 Registry& registry();
 
-// Asks this layer's thread for a sweep with the grace; without that thread the sweep runs
-// on a thread of its own, or at last on the caller's.
-void requestSweep(int graceMs);
+// The sweep of a stop: what it finds gets SIGTERM, and SIGKILL once the stop's grace has run
+// out, until none is left. Returns how many it was the first to signal.
+int sweepForTheStop();
+
+// Asks this layer's thread for the stop's sweep; without that thread the sweep runs on a
+// thread of its own, or at last on the caller's.
+void requestSweep();
 
 }  // namespace platform

@@ -20,12 +20,11 @@ namespace platform {
 
 namespace {
 
-// A process that ignores SIGKILL for this long is in the kernel's hands; so is one that
-// forks faster than the rounds end it.
+// After the grace each walk kills what it finds and waits this long for it to end. A
+// sweep gives up after kMaxKillRounds of that: what outlives SIGKILL so long is in the
+// kernel's hands, and so is what forks faster than the walks end it.
 constexpr int kKillWaitMs = 500;
 constexpr int kMaxKillRounds = 10;
-// Walks of one sweep: each one ends what the last found or waits out a grace.
-constexpr int kMaxSweepRounds = 40;
 // Where the system cannot tell us of an end, it is looked for this often.
 constexpr int kLookStepMs = 10;
 
@@ -77,9 +76,10 @@ std::vector<ProcessStat> descendants() {
                                   [](const ProcessStat& s, pid_t p) { return s.parent < p; });
     for (auto it = first; it != all.end() && it->parent == parent; ++it) {
       const std::size_t index = static_cast<std::size_t>(it - all.begin());
-      if (taken[index] || isGone(*it)) continue;
+      if (taken[index]) continue;
       taken[index] = true;
-      found.push_back(*it);
+      // What an ended one started is ours all the same, whoever its parent is by now.
+      if (!isGone(*it)) found.push_back(*it);
       parents.push_back(it->pid);
     }
   }
@@ -228,58 +228,80 @@ bool canSeeDescendants() {
   return readStat(::getpid(), self);
 }
 
-int endDescendants(int graceMs) {
+namespace {
+
+// Until none is left: what a walk finds gets SIGTERM (once in the program's life) before
+// killFrom, and SIGKILL from then on, whoever gave it SIGTERM and whenever.
+int sweep(Clock::time_point killFrom) {
   const bool procVisible = canSeeDescendants();
-  const auto grace = std::chrono::milliseconds(graceMs);
-  const Clock::time_point limit = Clock::now() + grace + std::chrono::milliseconds(kKillWaitMs * kMaxKillRounds);
   Registry& r = registry();
-  int termed = 0;
+  // A sweep that starts after the grace still gets its rounds.
+  const Clock::time_point limit =
+      std::max(killFrom, Clock::now()) + std::chrono::milliseconds(kKillWaitMs * kMaxKillRounds);
+  int ended = 0;
   std::vector<Target> targets;
-  for (int round = 0; round < kMaxSweepRounds; ++round) {
+  for (;;) {
     const std::vector<ProcessStat> found = procVisible ? descendants() : ownChildren();
     const Clock::time_point now = Clock::now();
-    Clock::time_point next = limit;
+    const bool killing = now >= killFrom;
     for (const ProcessStat& stat : found) {
       Target target{stat.pid, stat.startTime, openPidfd(stat.pid)};
       if (!isSameAndRunning(target, procVisible)) {
         if (target.pidfd >= 0) ::close(target.pidfd);
         continue;
       }
-      Clock::time_point due;
       {
         std::lock_guard<std::mutex> lock(r.mutex);
-        const auto entry = r.signalled.emplace(ProcessKey{stat.pid, stat.startTime}, now);
-        if (entry.second) {
-          (void)sendSignal(target, SIGTERM);
-          (void)sendSignal(target, SIGCONT);
-          ++termed;
-          due = now + grace;
-        } else if (now >= entry.first->second + grace) {
-          (void)sendSignal(target, SIGKILL);
-          due = now + std::chrono::milliseconds(kKillWaitMs);
-        } else {
-          due = entry.first->second + grace;
+        if (r.signalled.insert(ProcessKey{stat.pid, stat.startTime}).second) {
+          ++ended;
+          if (!killing) {
+            (void)sendSignal(target, SIGTERM);
+            (void)sendSignal(target, SIGCONT);
+          }
         }
+        if (killing) (void)sendSignal(target, SIGKILL);
       }
-      next = std::min(next, due);
       targets.push_back(target);
     }
     if (targets.empty()) break;
-    waitForEnd(targets, next);
+    // In the grace, until they have all ended: what they leave behind is looked for then.
+    waitForEnd(targets, killing ? std::min(now + std::chrono::milliseconds(kKillWaitMs), limit) : killFrom);
     closeAll(targets);
     if (Clock::now() >= limit) break;
   }
-  return termed;
+  return ended;
+}
+
+}  // namespace
+
+int endDescendants(int graceMs) {
+  Clock::time_point killFrom = Clock::now() + std::chrono::milliseconds(graceMs);
+  Registry& r = registry();
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.endOnStart) killFrom = std::min(killFrom, r.killFrom);
+  }
+  return sweep(killFrom);
+}
+
+int sweepForTheStop() {
+  Registry& r = registry();
+  Clock::time_point killFrom;
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    killFrom = r.killFrom;
+  }
+  return sweep(killFrom);
 }
 
 void sweepForStop(int graceMs) {
   {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
+    if (!r.endOnStart) r.killFrom = Clock::now() + std::chrono::milliseconds(graceMs);
     r.endOnStart = true;
-    r.sweepGraceMs = graceMs;
   }
-  requestSweep(graceMs);
+  requestSweep();
 }
 
 }  // namespace platform

@@ -16,16 +16,20 @@ constexpr int kEndGraceMs = 2000;
 bool canSeeDescendants();
 
 // Ends every process below this one, children of children included: SIGTERM (and
-// SIGCONT, for one that is stopped), up to graceMs for them to end, then SIGKILL for
-// what is left, until none is left. A process gets SIGTERM once in the program's life,
-// whichever call finds it first; a later call waits out the grace it was given. A
-// process counts as ended when all its threads have. Returns how many this call gave
-// SIGTERM; 0 when there were none.
+// SIGCONT, for one that is stopped) to each one found within graceMs, then SIGKILL to
+// each one found, walk after walk, until a walk finds none. The grace is the call's, not
+// each process's: what turns up late, or is handed on to a new process again and again,
+// meets SIGKILL all the same when it runs out, and after a stop it runs out no later than
+// the stop's. A process gets SIGTERM once in the program's life, whichever call finds it
+// first, and counts as ended when all its threads have. Gives up 5 s after the grace (or
+// after its start, when that comes later).
+// Returns how many this call was the first to signal; 0 when there were none.
 int endDescendants(int graceMs = kEndGraceMs);
 
 // The sweep of a stop: endDescendants on this layer's thread, so that the caller goes on
-// at once. From then on a child whose program is confirmed to run is treated as a swept
-// one: SIGTERM at once, and SIGKILL when it is still there after the grace.
+// at once, with a grace that runs out graceMs after this call for every later sweep too.
+// From then on a child whose program is confirmed to run is treated as a swept one:
+// SIGTERM at once within the grace, SIGKILL at once after it.
 void sweepForStop(int graceMs);
 
 // A child that this program starts itself, registered from just before its start until

@@ -189,6 +189,17 @@ bool installWakeHandler() {
   return installed;
 }
 
+void startBlockingStopSignals(const std::function<void()>& start) {
+  sigset_t blocked;
+  sigset_t previous;
+  ::sigemptyset(&blocked);
+  for (int signal : kStopSignals) ::sigaddset(&blocked, signal);
+  ::sigaddset(&blocked, SIGCHLD);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+  start();
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
 void dieBySignal(int signal) {
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 // What hears the stop signals (SIGTERM, SIGINT, SIGHUP), on a thread of this layer, never
@@ -39,6 +41,11 @@ constexpr int kStopWakeTickMs = 50;
 // handler that does nothing (without SA_RESTART); false where it cannot be installed.
 int wakeSignal();
 bool installWakeHandler();
+
+// Calls start, which starts a thread, with the stop signals and SIGCHLD held back: that
+// thread is born with them blocked and leaves them to the run's own thread, where they
+// cut short what it waits on.
+void startBlockingStopSignals(const std::function<void()>& start);
 
 // Ends this program by the signal, as the signal's default action does, so that whoever
 // waits for it sees that death (a shell that ran it stops its script). Never returns.

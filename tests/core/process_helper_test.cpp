@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,41 @@ TEST(ProcessHelperTest, ChildThatOutlivesAPositiveWaitKeepsRunning) {
   }
   // The runner's end ends the child and reaps it.
   EXPECT_EQ(QString(), processState(pid));
+}
+
+// After its waiting time a child's output goes on to the log and the file; the log gets it
+// in whole lines, a line too long to wait for in pieces that keep each character whole.
+TEST(ProcessHelperTest, OutputOfAChildLeftRunningGoesOnInWholeLinesAndCharacters) {
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  const QString done = tmp.filePath("done");
+  const QString output = tmp.filePath("out.txt");
+  const QString longLine = QString(100000, QChar(0xE9));  // "é", two bytes each
+  ScopedLogCapture capture(logger::LogOff);
+  {
+    ProcessHelper helper;
+    Options o;
+    o.waitMs = 200;  // over long before the first output
+    o.catchOutput = true;
+    o.outputFile = output;
+    const Outcome r = runShell(helper,
+                               "sleep 1; printf 'first\\nsecond '; sleep 0.2; printf 'half\\n'; "
+                               "(printf x; yes \"$(printf '\\303\\251')\" | head -n 100000) | tr -d '\\n'; "
+                               "printf '\\nlast'; touch '" + done + "'",
+                               o);
+    EXPECT_FALSE(r.finished);
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFile::exists(done) && timer.elapsed() < 60000) QThread::msleep(20);
+    ASSERT_TRUE(QFile::exists(done)) << "the child never got past its output";
+  }  // the runner's end passes on the last piece
+  const QStringList& raw = capture.log().raw;
+  // An odd byte first: the pipe's pieces end inside a character.
+  const QString all = "first\nsecond half\nx" + longLine + "\nlast";
+  EXPECT_EQ(all.toUtf8(), readFile(output));
+  EXPECT_TRUE(raw.join(QString()) == all) << raw.join('|').left(200).toStdString();
+  EXPECT_TRUE(raw.contains("first\n"));
+  EXPECT_TRUE(raw.contains("second half\n"));
 }
 
 TEST(ProcessHelperTest, SecondRunWhileOneIsUnderWayGives80AndStopEndsTheWait) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 namespace {
 
 using JobRun = RunResult;
@@ -117,6 +119,79 @@ TEST(ProcessTasksEndToEnd, NothingTheRunStartedOutlivesIt) {
     EXPECT_TRUE(r.logHas("[Mgr] Finish. Processes still running at the end of the run were ended: "))
         << qPrintable(r.log);
     job.expectEnded({"script.pid", "child.pid"});
+  }
+}
+
+// Its output is read on while the run goes on: a program whose pipe was left unread would
+// never get past its first 64 KiB.
+TEST(ProcessTasksEndToEnd, AProgramLeftRunningGoesOnWritingToTheLogAndItsFile) {
+  ProcessJob job;
+  ASSERT_READY(job);
+  constexpr int kLines = 20000;
+  job.write("talk.sh",
+            QString("#!/bin/sh\nsleep 0.5\ni=0\nwhile [ $i -lt %1 ]; do echo \"line $i of the program\"; i=$((i+1)); "
+                    "done\necho last words >&2\ntouch DIR/finished\n")
+                .arg(kLines),
+            true);
+  // The run logs lines of its own meanwhile.
+  const JobRun r = job.run(job.inDir(
+      "<exec exe='DIR/talk.sh' catchoutput='yes' output='DIR/talk.txt' waittime='200' waitresultvar='ended'/>\n"
+      "<echo message='ended ${ended}'/>\n"
+      "<foreach item='i' in='1,2,3,4,5,6,7,8,9,10'><system cmd='sleep 0.1'/><echo message='tick #{i}'/></foreach>\n"
+      "<system cmd='for i in $(seq 300); do [ -e DIR/finished ] &amp;&amp; break; sleep 0.1; done'/>\n"
+      "<system cmd='test -e DIR/finished' exitcodevar='missing'/><echo message='missing ${missing}'/>"));
+  EXPECT_EQ(0, r.exitCode) << qPrintable(r.log.right(3000));
+  EXPECT_TRUE(r.logHas("[Echo] ended false\r\n"));
+  EXPECT_TRUE(r.logHas("[Echo] missing 0\r\n")) << "the program never finished while the run went on";
+  QString expected;
+  for (int i = 0; i < kLines; ++i) expected += QString("line %1 of the program\n").arg(i);
+  EXPECT_TRUE(job.read("talk.txt") == expected + "last words\n") << "the output file holds "
+                                                                   << job.read("talk.txt").size() << " characters";
+  // Line by line: neither the program's lines nor the run's own are broken into.
+  int programLines = 0;
+  for (const QString& line : r.log.split('\n')) {
+    if (line.contains(" of the program")) {
+      EXPECT_TRUE(QRegularExpression("^line \\d+ of the program$").match(line).hasMatch()) << qPrintable(line);
+      ++programLines;
+    }
+    if (line.contains("[Echo] tick")) {
+      EXPECT_TRUE(line.startsWith('[')) << qPrintable(line);
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_EQ(kLines, programLines);
+  EXPECT_TRUE(r.logHas("\nlast words\n"));
+}
+
+// A file of no output is removed once the program has ended, not while more may come;
+// and never one that a later run has made anew at that path.
+TEST(ProcessTasksEndToEnd, TheOutputFileOfAProgramLeftRunningIsKeptWithItsOutput) {
+  const struct {
+    const char* name;
+    const char* passes;
+    const char* script;  // #{i} is the pass
+    const char* fileAfter;  // null: none
+  } cases[] = {
+      {"it writes only after its waiting time", "1", "sleep 0.5; echo late", "late\n"},
+      {"it writes nothing", "1", "sleep 0.5", nullptr},
+      // The second pass runs while the first pass's program still does.
+      {"it writes nothing while a later run writes the file anew", "1,2",
+       "[ #{i} = 1 ] &amp;&amp; sleep 0.5; [ #{i} = 2 ] &amp;&amp; echo second", "second\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessJob job;
+    ASSERT_READY(job);
+    const JobRun r = job.run(job.inDir(
+        QString("<foreach item='i' in='") + c.passes +
+        "'><exec exe='/bin/sh' catchoutput='yes' output='DIR/out.txt' waittime='200'><arg value='-c'/><arg value='" +
+        c.script + "'/></exec></foreach>\n<system cmd='sleep 1'/>"));
+    EXPECT_EQ(0, r.exitCode) << qPrintable(r.log);
+    if (c.fileAfter) {
+      EXPECT_EQ(c.fileAfter, job.read("out.txt"));
+    } else {
+      EXPECT_FALSE(QFileInfo::exists(job.path("out.txt")));
+    }
   }
 }
 

@@ -109,6 +109,49 @@ TEST(StopEndToEnd, EachProcessBelowGetsSIGTERMOnce) {
   }
 }
 
+// Programs that ignore SIGTERM and keep making new processes: each new one is ended with
+// the rest when the grace runs out, a stop's or the run end's, not after a grace of its own.
+TEST(StopEndToEnd, TheGraceRunsOutForEveryProcessAtOnceHoweverLateItCame) {
+  // Each writes its id, says "ready" once on the program's console and leaves it; "halt"
+  // lets a test that failed end them.
+  const char* const start =
+      "#!/bin/sh\ntrap '' TERM\necho $$ >> DIR/pids\n[ -e DIR/halt ] && exit 0\n"
+      "[ -e DIR/said ] || { touch DIR/said; echo ready; }\nexec > /dev/null 2>&1\n";
+  const struct {
+    const char* name;
+    const char* rest;  // of the script "DIR/chain.sh"
+  } programs[] = {
+      {"hands itself on to a new process every 0.1 s", "sleep 0.1\nDIR/chain.sh &\n"},
+      {"starts one like itself 1 s after its start and waits for it", "sleep 1\nDIR/chain.sh &\nwait\n"},
+  };
+  for (const auto& program : programs) {
+    for (const bool stopped : {true, false}) {
+      SCOPED_TRACE(std::string(program.name) + (stopped ? ", stopped" : ", at the run's end"));
+      StopJob job;
+      ASSERT_READY(job);
+      job.write("chain.sh", QString(start) + program.rest, true);
+      job.writeTasks(job.inDir(QString("<exec exe='DIR/chain.sh' show='no' waittime='200'/>\n<system cmd='sleep ") +
+                               (stopped ? "100" : "0.5") + "'/>"));
+      const RunResult r = stopped ? job.runAndStop({"-job", "job.xml"}, "TERM") : job.runJob();
+      if (stopped)
+        EXPECT_EQ(kSigTerm, r.endSignal) << "exit code " << r.exitCode;
+      else
+        EXPECT_EQ(0, r.exitCode) << qPrintable(r.log);
+      const QString before = job.read("pids");
+      // Longer than either program takes to make a new process.
+      QThread::msleep(1500);
+      const QStringList pids = job.read("pids").split('\n', Qt::SkipEmptyParts);
+      EXPECT_EQ(before, job.read("pids")) << "the program went on after the run";
+      job.write("halt", "");
+      for (const QString& pid : pids) {
+        if (testing_support::processEnds(pid, 0)) continue;
+        ADD_FAILURE() << "still running: " << pid.toStdString();
+        QProcess::execute("kill", {"-KILL", pid});
+      }
+    }
+  }
+}
+
 TEST(StopEndToEnd, OrphansAreReapedAsTheyEndAndTheRunsOwnChildrenKeepTheirExitCodes) {
   StopJob job;
   ASSERT_READY(job);

@@ -70,10 +70,12 @@ TEST(ProcessTreeTest, ReapingOrphansNeverTakesTheStatusOfAChildTheProgramStarted
 }
 
 // After a stop's sweep, a child that starts is ended as a swept one: SIGTERM once its
-// program runs, where no handler of ours can take it, and SIGKILL after the grace when it
-// ignores that. In a process of its own, since every later child of that process is ended.
+// program runs, where no handler of ours can take it, and SIGKILL when the stop's grace
+// runs out if it ignores that; one that starts after the grace gets SIGKILL at once. In
+// a process of its own, since every later child of that process is ended.
 bool childrenStartedAfterASweepAreEnded() {
-  platform::sweepForStop(kGraceMs);
+  // Long enough for the first child to start within it on a loaded machine.
+  platform::sweepForStop(platform::kEndGraceMs);
   int exitCode = 0;
   int endSignal = 0;
   bool ended = platform::runShellCommand(QStringLiteral("exec sleep 100"), exitCode, &endSignal) == 0 && endSignal == 15;
@@ -81,6 +83,8 @@ bool childrenStartedAfterASweepAreEnded() {
   std::signal(SIGTERM, SIG_IGN);
   ended = ended && platform::runShellCommand(QStringLiteral("exec sleep 100"), exitCode, &endSignal) == 0 &&
           endSignal == 9;
+  // The grace has run out: one that SIGTERM would end never gets it.
+  std::signal(SIGTERM, SIG_DFL);
   ProcessHelper helper;
   bool finished = false;
   return ended &&
