@@ -28,6 +28,7 @@ constexpr int kNotLookedAt = -1;
 constexpr int kRegularFile = -2;  // no reader to wait for: written as it is
 constexpr int kSocket = -3;       // cannot be opened again: sent to without waiting
 constexpr int kNoneOfItsOwn = -4;
+// By the standard descriptor's number.
 std::atomic<int> g_afterStop[] = {{kNotLookedAt}, {kNotLookedAt}, {kNotLookedAt}};
 
 int lookAt(int fd) {
