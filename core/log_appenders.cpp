@@ -180,7 +180,7 @@ void LogAppenderFile::writeBuffer() {
   const int error = file_.append(buffer_.constData(), static_cast<std::size_t>(buffer_.size()));
   if (error == 0)
     size_ += buffer_.size();
-  else
+  else if (!platform::SharedLogFile::lineDropped(error))  // a log no one reads, in a stop
     tellFailure("cannot be written", openPath_, error);
 }
 

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +68,55 @@ int writeAllAt(int fd, const char* data, std::size_t size, off_t offset, std::si
 
 int writeAllUnlessStopped(int fd, const char* data, std::size_t size, off_t offset, std::size_t& written) {
   return writeFrom(fd, data, size, offset, written, true);
+}
+
+int writeWaitingForRoom(int fd, const char* data, std::size_t size, const RoomWait& wait) {
+  using Clock = std::chrono::steady_clock;
+  // A descriptor that says it has room and then takes nothing is asked again only after this.
+  constexpr int kRoomRetryMs = 10;
+  Clock::time_point deadline;
+  bool timed = false;
+  bool saidRoom = false;
+  auto dropped = [&wait] {
+    if (wait.stalled) wait.stalled->store(true);
+    return EAGAIN;
+  };
+  while (size > 0) {
+    const ssize_t n = wait.socket ? ::send(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+      saidRoom = false;
+      continue;
+    }
+    if (n == 0) return EIO;
+    const int error = errno;
+    if (error == EINTR && !cutShortByStop(error)) continue;
+    if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR) return error;
+    int timeout = -1;
+    if (!wait.untilStop || stopSignal() != 0) {
+      if (!timed) {
+        const bool stalled = wait.stalled && wait.stalled->load();
+        deadline = Clock::now() + std::chrono::milliseconds(stalled ? 0 : wait.stopWaitMs);
+        timed = true;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      // A write that blocked all the same (a file on a hung server) was cut short by the stop.
+      if (left <= 0 || error == EINTR) return dropped();
+      timeout = static_cast<int>(left);
+    }
+    if (saidRoom) {
+      saidRoom = false;
+      (void)::poll(nullptr, 0, timeout < 0 ? kRoomRetryMs : std::min(timeout, kRoomRetryMs));
+      continue;
+    }
+    // Past the wait the line is tried once more: a terminal does not always wake a writer
+    // that waits for the room it makes. Interrupted, the stop is looked at again.
+    pollfd out{fd, POLLOUT, 0};
+    saidRoom = ::poll(&out, 1, timeout) > 0;
+  }
+  if (wait.stalled) wait.stalled->store(false);
+  return 0;
 }
 
 bool makeBlocking(int fd, struct stat& st) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <cstddef>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -34,6 +35,25 @@ void setWriteCallForTesting(WriteCall call);
 [[nodiscard]] int writeAllUnlessStopped(int fd, const char* data, std::size_t size, off_t offset, std::size_t& written);
 // A stop is heard within the time a slow disk takes to write this much.
 constexpr std::size_t kWritePiece = std::size_t(4) << 20;
+
+// How a write to a descriptor that never blocks waits for room for its line.
+struct RoomWait {
+  // Once a stop has come, the line waits at most this long in all, and not at all while
+  // stalled is set; a line that finds no room in time is dropped.
+  int stopWaitMs = 0;
+  // Before a stop, the line waits as long as it takes (the stop's signal cuts the wait
+  // short); without it, as after one.
+  bool untilStop = false;
+  // Of the reader: set by a dropped line, cleared by a line that went through whole.
+  std::atomic<bool>* stalled = nullptr;
+  // A socket, which cannot be opened again non-blocking, is sent to with MSG_DONTWAIT.
+  bool socket = false;
+};
+
+// Writes all the bytes to a descriptor opened non-blocking (a pipe, a terminal; a regular
+// file takes them at once), waiting for room as the line asks: 0, EAGAIN for a line that
+// was dropped (its start may have been written), or errno.
+[[nodiscard]] int writeWaitingForRoom(int fd, const char* data, std::size_t size, const RoomWait& wait);
 
 // A file opened non-blocking, so that a pipe without a reader is refused instead of
 // waited on, is made blocking for its writes: what it is, or false with errno.

@@ -1,5 +1,6 @@
 #include "platform/shared_log_file.h"
 
+#include "platform/console_output.h"
 #include "platform/file_io.h"
 #include "platform/file_lock.h"
 
@@ -20,6 +21,9 @@ namespace {
 // writing through it.
 std::atomic<int> g_stopLineFd{-1};
 
+// A line was dropped: the log that is not a regular file is not being read.
+std::atomic<bool> g_stalled{false};
+
 }  // namespace
 
 int SharedLogFile::open(const QString& path, int lockWaitMs) {
@@ -32,12 +36,16 @@ int SharedLogFile::open(const QString& path, int lockWaitMs) {
   for (const int tried : {O_RDWR, O_WRONLY}) {
     access = tried;
     do {
-      fd = ::open(native.constData(), access | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+      // Non-blocking, so that a log that is not a regular file (a named pipe, a terminal)
+      // holds up neither the open nor, once a stop has come, a write.
+      fd = ::open(native.constData(), access | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0 || errno != EACCES) break;
   }
   if (fd < 0) return lastErrno();
   fd_ = fd;
+  struct stat st;
+  regular_ = ::fstat(fd, &st) != 0 || S_ISREG(st.st_mode);
   readable_ = access == O_RDWR;
   locked_ = false;
   if (!readable_) return 0;  // another run may have it: it cannot tell us
@@ -61,11 +69,22 @@ bool SharedLogFile::emptyUnlessHeld(int waitMs) {
 void SharedLogFile::close() {
   if (fd_ >= 0) ::close(fd_);  // lets go of the lock
   fd_ = -1;
+  regular_ = true;
   readable_ = false;
   locked_ = false;
 }
 
-int SharedLogFile::append(const char* data, std::size_t size) { return fd_ < 0 ? EBADF : writeAll(fd_, data, size); }
+int SharedLogFile::append(const char* data, std::size_t size) {
+  if (fd_ < 0) return EBADF;
+  if (regular_) return writeAll(fd_, data, size);
+  RoomWait wait;
+  wait.stopWaitMs = kStopWriteWaitMs;
+  wait.untilStop = true;
+  wait.stalled = &g_stalled;
+  return writeWaitingForRoom(fd_, data, size, wait);
+}
+
+bool SharedLogFile::lineDropped(int error) { return error == EAGAIN; }
 
 long long SharedLogFile::size() const {
   struct stat st;
@@ -82,7 +101,10 @@ void SharedLogFile::keepForStopLine() {
 
 int SharedLogFile::appendForStop(const char* data, std::size_t size) {
   const int fd = g_stopLineFd.load();
-  return fd < 0 ? EBADF : writeAll(fd, data, size);
+  if (fd < 0) return EBADF;
+  RoomWait wait;
+  wait.stalled = &g_stalled;
+  return writeWaitingForRoom(fd, data, size, wait);
 }
 
 }  // namespace platform

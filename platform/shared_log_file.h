@@ -31,8 +31,12 @@ class SharedLogFile {
   void close();
 
   // Writes the bytes at the end of the file in one call (more only after a short write),
-  // so that the lines of two processes never mix: 0 or errno.
+  // so that the lines of two processes never mix: 0 or errno. A log that is not a regular
+  // file (a named pipe, a terminal) is waited for as long as its reader takes, until a stop
+  // comes; from then on it is waited for as the console is (kStopWriteWaitMs), and a line
+  // that it does not take is dropped (lineDropped).
   [[nodiscard]] int append(const char* data, std::size_t size);
+  static bool lineDropped(int error);
   // The file's size, with what other processes wrote; -1 when it cannot be read.
   long long size() const;
   // Empties the file when no other process holds it: whether it did. The shared lock is
@@ -42,8 +46,8 @@ class SharedLogFile {
   // Keeps a descriptor of the open file for appendForStop, never closed.
   void keepForStopLine();
   // Appends to the file last kept so, without any object of this class: for the line that
-  // must reach the log while another thread may be inside one. 0 or errno (EBADF when no
-  // file was kept).
+  // must reach the log while another thread may be inside one. Never waits: a log that is
+  // not a regular file gets what it takes at once. 0 or errno (EBADF when no file was kept).
   [[nodiscard]] static int appendForStop(const char* data, std::size_t size);
 
  private:
@@ -52,6 +56,7 @@ class SharedLogFile {
   bool emptyUnlessHeld(int waitMs);
 
   int fd_ = -1;
+  bool regular_ = true;    // a file of a disk: never waits for a reader
   bool readable_ = false;  // only a file open for reading can hold the shared lock
   bool locked_ = false;
 };

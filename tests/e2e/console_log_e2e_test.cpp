@@ -1,6 +1,7 @@
 // The run against a console that goes away and a log file that it cannot fully use:
 // neither ends the run early, holds it up, nor fails without a word.
 
+#include "pseudo_terminal.h"
 #include "small_disk.h"
 #include "varkel_run.h"
 
@@ -8,12 +9,22 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
 
 namespace {
 
+constexpr int kSigInt = 2;
 constexpr int kSigPipe = 13;
+constexpr int kSigTerm = 15;
 
 // Echo lines numbered 0 to count - 1.
 QString echoes(const QString& prefix, int count) {
@@ -251,5 +262,108 @@ TEST(LogFileEndToEnd, ALogWriteThatFailsIsToldOnceAndTheRunGoesOn) {
   EXPECT_TRUE(r.err.contains("No space left on device")) << qPrintable(r.err);
   EXPECT_FALSE(v.read("after/logs/build_system.log").isEmpty());
 }
+
+// The program's log is a named pipe whose reader never reads, or a terminal that no one
+// reads; the test keeps a descriptor of its own to see when it is full.
+class UnreadLog {
+ public:
+  virtual ~UnreadLog() {
+    for (int fd : {reader_, probe_})
+      if (fd >= 0) ::close(fd);
+  }
+  bool ok() const { return probe_ >= 0; }
+  // Takes what room is left (a terminal does not always tell a writer that waits of the
+  // room it makes), so that the log takes no more: whether it then does.
+  bool fillUp() const {
+    for (int i = 0; i < (1 << 20); ++i)
+      if (::write(probe_, "x", 1) != 1) return errno == EAGAIN;
+    return false;
+  }
+
+ protected:
+  int reader_ = -1;
+  int probe_ = -1;
+};
+
+class NamedPipeLog : public UnreadLog {
+ public:
+  explicit NamedPipeLog(const QString& path) {
+    if (!testing_support::makeFifo(path)) return;
+    const QByteArray name = QFile::encodeName(path);
+    reader_ = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reader_ >= 0) probe_ = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  }
+};
+
+class TerminalLog : public UnreadLog {
+ public:
+  explicit TerminalLog(const QString& path) {
+    if (!tty_.ok() || !QFile::link(tty_.path(), path)) return;
+    probe_ = ::open(QFile::encodeName(tty_.path()).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  }
+
+ private:
+  testing_support::PseudoTerminal tty_;
+};
+
+struct UnreadLogCase {
+  const char* name;
+  bool terminal;
+  bool secondSignal;  // SIGINT after SIGTERM, well within the grace
+};
+
+// The run is stuck in a log write when the stop comes: it winds up by itself within the
+// grace all the same, or ends at once on a second signal with its last line where it can
+// be written (standard error here).
+class LogNoOneReads : public ::testing::TestWithParam<UnreadLogCase> {};
+
+TEST_P(LogNoOneReads, HoldsNoStopUp) {
+  const UnreadLogCase& c = GetParam();
+  if (c.secondSignal && testing_support::ignoresSignal(kSigInt))
+    GTEST_SKIP() << "SIGINT is ignored here, and so by the program";
+  VarkelRun v;
+  ASSERT_READY(v);
+  ASSERT_TRUE(QDir().mkpath(v.path("logs")));
+  const QString logPath = v.path("logs/build_system.log");
+  const std::unique_ptr<UnreadLog> log(c.terminal ? static_cast<UnreadLog*>(new TerminalLog(logPath))
+                                                  : new NamedPipeLog(logPath));
+  if (!log->ok()) GTEST_SKIP() << "cannot make such a log here";
+  // The program's output goes into the log until it is full; the program and what it
+  // started ignore SIGTERM, and end by SIGKILL after the grace.
+  v.writeJob("job.xml", v.inDir("<tasks><exec exe='/bin/sh' show='yes' catchoutput='yes'><arg value='-c'/>"
+                                "<arg value=\"trap '' TERM; sleep 100 &amp; touch DIR/started; "
+                                "yes 'a line for a log that no one reads' | head -c 2000000; wait\"/></exec></tasks>"));
+  QProcess p;
+  p.setStandardOutputFile(QProcess::nullDevice());
+  v.start(p, {"-job", "job.xml"});
+  for (int i = 0; i < 3000 && !QFileInfo::exists(v.path("started")) && !p.waitForFinished(20); ++i) {
+  }
+  ASSERT_TRUE(QFileInfo::exists(v.path("started"))) << qPrintable(v.finish(p).err);
+  QThread::msleep(300);
+  ASSERT_TRUE(log->fillUp());
+  ASSERT_EQ(QProcess::Running, p.state());
+  // The program keeps it open; the test would wait for a writer to read it back.
+  QFile::remove(logPath);
+  QThread::msleep(200);  // into its write
+  QProcess::execute("kill", {"-TERM", QString::number(p.processId())});
+  if (c.secondSignal) {
+    QThread::msleep(1300);
+    QProcess::execute("kill", {"-INT", QString::number(p.processId())});
+  }
+  const RunResult r = v.finish(p);
+  EXPECT_EQ(kSigTerm, r.endSignal) << qPrintable(r.err);
+  if (c.secondSignal) {
+    EXPECT_TRUE(r.err.contains("Finish. Another stop signal, SIGINT, came ")) << qPrintable(r.err);
+  } else {
+    EXPECT_FALSE(r.err.contains("did not wind up")) << qPrintable(r.err);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LogNoOneReads,
+                         ::testing::Values(UnreadLogCase{"NamedPipe", false, false},
+                                           UnreadLogCase{"NamedPipeThenASecondSignal", false, true},
+                                           UnreadLogCase{"Terminal", true, false},
+                                           UnreadLogCase{"TerminalThenASecondSignal", true, true}),
+                         [](const ::testing::TestParamInfo<UnreadLogCase>& row) { return row.param.name; });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // What a stop signal does to a run of the real program, seen from outside: how it dies,
 // what its children get, what it leaves behind.
 
+#include "pseudo_terminal.h"
 #include "varkel_run.h"
 
 #include <gtest/gtest.h>
@@ -223,18 +224,29 @@ QString items(int count) {
   return list.join(',');
 }
 
-TEST(StopEndToEnd, AConsoleThatNoOneReadsHoldsNoStopUp) {
+struct UnreadConsoleCase {
+  const char* name;
+  bool terminal;  // else a named pipe
+};
+
+class ConsoleNoOneReads : public ::testing::TestWithParam<UnreadConsoleCase> {};
+
+TEST_P(ConsoleNoOneReads, HoldsNoStopUp) {
   StopJob job;
   ASSERT_READY(job);
-  // Standard output and error into one pipe whose reader never reads; the launcher's exit
-  // code is the program's.
-  job.write("unread.sh",
-            "#!/bin/sh\nmkfifo DIR/console\nsleep 300 < DIR/console &\nreader=$!\n"
-            "\"$@\" > DIR/console 2>&1 &\necho $! > DIR/varkel.pid\nwait $!\nrc=$?\nkill $reader\nexit $rc\n",
-            true);
+  testing_support::PseudoTerminal tty;
+  if (GetParam().terminal && !tty.ok()) GTEST_SKIP() << "no pseudo-terminal here";
+  // Standard output and error into one pipe whose reader never reads, or a terminal that
+  // no one reads; the launcher's exit code is the program's.
+  QString launcher = "#!/bin/sh\n";
+  if (!GetParam().terminal) launcher += "mkfifo DIR/console\nsleep 300 < DIR/console &\nreader=$!\n";
+  launcher += "\"$@\" > " + (GetParam().terminal ? tty.path() : QString("DIR/console")) +
+              " 2>&1 &\necho $! > DIR/varkel.pid\nwait $!\nrc=$?\n";
+  if (!GetParam().terminal) launcher += "kill $reader\n";
+  job.write("unread.sh", launcher + "exit $rc\n", true);
   job.setLauncher(job.path("unread.sh"));
   job.write("sleeper.sh", "#!/bin/sh\necho $$ > DIR/sleep.pid\nexec sleep 300\n", true);
-  // The loop's lines fill the pipe long before it ends.
+  // The loop's lines fill the console long before it ends.
   job.writeTasks(job.inDir("<exec exe='DIR/sleeper.sh' waittime='1'/>\n<foreach item='i' in='" + items(200) +
                            "'><foreach item='j' in='" + items(200) +
                            "'><echo message='line #{i}.#{j} of a console that no one reads'/></foreach></foreach>"));
@@ -243,7 +255,7 @@ TEST(StopEndToEnd, AConsoleThatNoOneReadsHoldsNoStopUp) {
   // Stuck in a console write once the loop has begun and the log stops growing.
   const QString log = job.path("logs/build_system.log");
   qint64 size = -1;
-  for (int i = 0; i < 200 && (!job.read("logs/build_system.log").contains("line 1.20 of") || QFileInfo(log).size() != size);
+  for (int i = 0; i < 200 && (!job.read("logs/build_system.log").contains("line 1.1 of") || QFileInfo(log).size() != size);
        ++i) {
     size = QFileInfo(log).size();
     QThread::msleep(300);
@@ -257,6 +269,10 @@ TEST(StopEndToEnd, AConsoleThatNoOneReadsHoldsNoStopUp) {
   EXPECT_FALSE(r.logHas("did not wind up"));
   job.expectEnded({"sleep.pid"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ConsoleNoOneReads,
+                         ::testing::Values(UnreadConsoleCase{"NamedPipe", false}, UnreadConsoleCase{"Terminal", true}),
+                         [](const ::testing::TestParamInfo<UnreadConsoleCase>& row) { return row.param.name; });
 
 // The person asked the run to end: it fails, but no sound plays and no box waits.
 TEST(StopEndToEnd, AStoppedRunFailsWithoutASoundOrABox) {
