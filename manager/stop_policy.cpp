@@ -17,6 +17,9 @@ namespace {
 
 const QLatin1String kTag("Mgr");
 
+// What a run being given up has for its last line and the end of its processes.
+constexpr int kLastStepsMs = 1000;
+
 // Set once a run is being given up: its end belongs to the stop's thread from then on.
 std::atomic<bool> g_givingUp{false};
 
@@ -55,6 +58,8 @@ class Policy final : public platform::IStopSignalListener {
   // nothing here waits on it.
   [[noreturn]] static void giveUp(int signal, const QString& line) {
     g_givingUp.store(true);
+    // A write that blocks for good (a log on a file system that hangs) must not outlive it.
+    platform::dieBySignalWithin(signal, kLastStepsMs);
     // Nothing the run logs from here on may follow the line.
     logger::sealLog(0);
     (void)platform::endDescendants(0);

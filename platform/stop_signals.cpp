@@ -214,6 +214,22 @@ void dieBySignal(int signal) {
   ::_exit(signalExitStatus(signal));
 }
 
+void dieBySignalWithin(int signal, int ms) {
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;  // to the process: a thread that does not block it takes it
+  event.sigev_signo = signal;
+  timer_t timer;
+  if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return;
+  itimerspec when{};
+  when.it_value.tv_sec = ms / 1000;
+  when.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  (void)::timer_settime(timer, 0, &when, nullptr);
+}
+
 QString signalName(int signal) {
   const char* name = knownName(signal);
   return name ? QLatin1String(name) : QLatin1String("signal ") + QString::number(signal);

@@ -51,6 +51,11 @@ void startBlockingStopSignals(const std::function<void()>& start);
 // waits for it sees that death (a shell that ran it stops its script). Never returns.
 [[noreturn]] void dieBySignal(int signal);
 
+// From now on the signal ends this program by its default action, and within ms it comes
+// by itself, so that the last steps of a run being given up (a line written to a log on a
+// file system that hangs) cannot keep the program alive.
+void dieBySignalWithin(int signal, int ms);
+
 // What a shell reports for a program ended by the signal.
 constexpr int signalExitStatus(int signal) { return 128 + signal; }
 

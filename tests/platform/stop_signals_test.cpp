@@ -67,4 +67,18 @@ TEST(StopSignalsTest, ACallThatBlocksAfterTheStopIsCutShort) {
   EXPECT_EXIT(openAPipeThatNoOneReadsAfterTheStop(fifo), ::testing::ExitedWithCode(3), "");
 }
 
+// The last steps of a run being given up block for good (a log on a file system that hangs).
+[[noreturn]] void blockForGoodAfterTheGiveUpBegins() {
+  platform::dieBySignalWithin(SIGTERM, 100);
+  int ends[2];
+  if (::pipe(ends) != 0) std::_Exit(1);
+  char byte;
+  for (;;) (void)::read(ends[0], &byte, 1);  // no one ever writes
+}
+
+TEST(StopSignalsTest, AGiveUpEndsTheProgramByTheSignalWhateverBlocksItsLastSteps) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(blockForGoodAfterTheGiveUpBegins(), ::testing::KilledBySignal(SIGTERM), "");
+}
+
 }  // namespace
