@@ -5,6 +5,8 @@
 #include "core/path_utils.h"
 #include "core/text_helpers.h"
 #include "core/variables_expander_helper.h"
+#include "platform/stop_signals.h"
+#include "xml/dtd_additions.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -48,6 +50,7 @@ bool XmlParser::isActive() const {
 }
 
 bool XmlParser::isStopRequested() const {
+  if (platform::stopSignal() != 0) return true;
   QMutexLocker lock(&stopMutex_);
   return stopRequested_;
 }
@@ -66,32 +69,56 @@ void XmlParser::stop() {
   fileName_.clear();
 }
 
+void XmlParser::beginReading() {
+  if (totals_ == &ownTotals_) ownTotals_ = ReadTotals();
+}
+
 int XmlParser::parseFile(const QString& fileName, bool replaceVariables,
                          const QString& variablesPrefix, const QString& objectPrefix) {
   if (isActive()) return kAlreadyActive;
-  QFile file;
-  ReadOpenResult opened = ReadOpenResult::CannotOpen;
-  if (regularFilesOnly_) {
-    opened = openRegularFile(file, fileName, QIODevice::ReadOnly | QIODevice::Text);
-  } else {
-    file.setFileName(fileSystemPath(fileName));
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) opened = ReadOpenResult::Opened;
+  beginReading();
+  // Read whole, so that a file beyond what the reading may still take is never parsed.
+  const qint64 room = kMaxBytesRead - totals_->bytes;
+  QByteArray content;
+  const ReadOpenResult read = regularFilesOnly_ ? readRegularFile(fileName, room, content)
+                                                : readAnyFile(fileName, room, content);
+  if (read == ReadOpenResult::TooLarge) return failTooMuchXml(fileName);
+  if (read == ReadOpenResult::Stopped) {
+    VLOG_ERROR(kTag) << "The reading of file '" << fileName << "' was cut short by a stop.";
+    return kInterrupted;
   }
-  if (opened != ReadOpenResult::Opened) {
-    VLOG_ERROR(kTag) << openFailureText(fileName, opened);
+  if (read != ReadOpenResult::Opened) {
+    VLOG_ERROR(kTag) << openFailureText(fileName, read);
     return kCannotOpen;
   }
-  return parseDevice(file, fileName, replaceVariables, variablesPrefix, objectPrefix);
+  return parseBytes(fileName, content, replaceVariables, variablesPrefix, objectPrefix);
 }
 
 int XmlParser::parseContent(const QString& fileName, const QByteArray& content, bool replaceVariables,
                             const QString& variablesPrefix, const QString& objectPrefix) {
   if (isActive()) return kAlreadyActive;
+  beginReading();
+  return parseBytes(fileName, content, replaceVariables, variablesPrefix, objectPrefix);
+}
+
+int XmlParser::parseBytes(const QString& fileName, const QByteArray& content, bool replaceVariables,
+                          const QString& variablesPrefix, const QString& objectPrefix) {
+  if (content.size() > kMaxBytesRead - totals_->bytes) return failTooMuchXml(fileName);
+  totals_->bytes += content.size();
   QBuffer buffer;
   buffer.setData(content);
-  // As parseFile reads a file: in text mode.
+  // As a file is read: in text mode.
   if (!buffer.open(QIODevice::ReadOnly | QIODevice::Text)) return kCannotOpen;
-  return parseDevice(buffer, fileName, replaceVariables, variablesPrefix, objectPrefix);
+  content_ = &content;
+  const int code = parseDevice(buffer, fileName, replaceVariables, variablesPrefix, objectPrefix);
+  content_ = nullptr;
+  return code;
+}
+
+int XmlParser::failTooMuchXml(const QString& fileName) {
+  VLOG_ERROR(kTag) << "Too much XML: with '" << fileName << "' the files of one reading would hold more than "
+                   << kMaxBytesRead << " bytes together.";
+  return kTooMuchXml;
 }
 
 int XmlParser::readWholeFile(const QString& fileName, qint64 limit, QByteArray& content) {
@@ -150,7 +177,9 @@ int XmlParser::parseDevice(QIODevice& file, const QString& fileName, bool replac
 }
 
 int XmlParser::readContent() {
-  if (!reader_.readNextStartElement() || !isElement(QStringLiteral("project"))) return 0;
+  bool found = false;
+  if (const int code = readToRootElement(found)) return code;
+  if (!found || !isElement(QStringLiteral("project"))) return 0;
   while (isActive() && !isStopRequested() && reader_.readNextStartElement()) {
     int code;
     if (isElement(QStringLiteral("vars"))) {
@@ -165,11 +194,49 @@ int XmlParser::readContent() {
     }
     if (code != 0) return code;
   }
+  if (platform::stopSignal() != 0) return cutShortByStop();
   if (!isActive() || isStopRequested()) return 0;
   // Only white space, comments and processing instructions may follow the root; the
   // reader reports anything else, which then fails the file as not well-formed.
   while (!reader_.atEnd()) reader_.readNext();
   return 0;
+}
+
+int XmlParser::readToRootElement(bool& found) {
+  found = false;
+  while (!reader_.atEnd()) {
+    const QXmlStreamReader::TokenType token = reader_.readNext();
+    if (token == QXmlStreamReader::StartElement) {
+      found = true;
+      return 0;
+    }
+    if (token == QXmlStreamReader::DTD) {
+      if (const int code = measureDeclaration()) return code;
+    }
+  }
+  return 0;
+}
+
+// Before the reader reads on: from here it would build whatever the declaration adds.
+int XmlParser::measureDeclaration() {
+  if (!content_) return 0;
+  const qint64 room = kMaxDeclarationAdditions - totals_->declarationAdditions;
+  const qint64 added = dtdAdditions(reader_, *content_, room);
+  if (added > room) {
+    VLOG_ERROR(kTag) << "The document type declaration of '" << fileName_
+                     << "' makes its entity references and default attributes add more than "
+                     << kMaxDeclarationAdditions << " characters, with the files read before it. Line: "
+                     << reader_.lineNumber();
+    return kDeclarationAddsTooMuch;
+  }
+  totals_->declarationAdditions += added;
+  return 0;
+}
+
+int XmlParser::cutShortByStop() {
+  VLOG_ERROR(kTag) << "The reading of file '" << fileName_ << "' was cut short by a stop. Line: "
+                   << reader_.lineNumber();
+  return kInterrupted;
 }
 
 int XmlParser::failTooLong() {
@@ -238,29 +305,26 @@ int XmlParser::readVar() {
                      << "'. Line: " << reader_.lineNumber();
     return true;
   };
-  if (replace || !localExists(name)) {
-    const int code = setLocal(name, value, flags);
-    if (refused(code)) return code;
-  }
+  const int code = setLocal(name, value, flags, replace);
+  if (refused(code)) return code;
   if (!variablesGetter_ || !variablesSetter_) return 0;
   if (!replace && variablesGetter_->exists(name)) return 0;
   VLOG_INFO(kTag) << "Try to add variable with name: '" << name << "', value: '" << value
                   << "'. This XML file: '" << fileName_ << "'. Line: " << reader_.lineNumber();
-  const int code = variablesSetter_->set(name, value, flags);
-  if (refused(code)) return code;
+  const int stored = variablesSetter_->set(name, value, flags);
+  if (refused(stored)) return stored;
   return 0;
 }
 
-bool XmlParser::localExists(const QString& name) {
-  return localVariables_.exists(name) || (knownVariables_ && knownVariables_->exists(name));
-}
-
-int XmlParser::setLocal(const QString& name, const QString& value, VariableFlags flags) {
+// One lookup in each table: a file of a million variables makes a million of these.
+int XmlParser::setLocal(const QString& name, const QString& value, VariableFlags flags, bool replace) {
+  if (localVariables_.exists(name)) return replace ? localVariables_.set(name, value, flags) : 0;
   VariableFlags known;
   QString knownValue;
-  if (!localVariables_.exists(name) && knownVariables_ && knownVariables_->get(name, knownValue, &known) &&
-      known.readOnly)
-    return core_codes::kReadOnly;
+  if (knownVariables_ && knownVariables_->get(name, knownValue, &known)) {
+    if (!replace) return 0;
+    if (known.readOnly) return core_codes::kReadOnly;
+  }
   return localVariables_.set(name, value, flags);
 }
 
