@@ -174,6 +174,32 @@ TEST(HostileInputEndToEnd, WhatAJobBuildsInTotalIsBounded) {
   }
 }
 
+// Memory that runs out, here while a job of many tasks is read, ends the run through its
+// finish: a line says so, the stage that failed is logged, and the run exits with 8.
+TEST(HostileInputEndToEnd, MemoryThatRunsOutEndsTheRunThroughItsFinish) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own memory does not fit under a limit of the address space";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer's own memory does not fit under a limit of the address space";
+#endif
+#endif
+  VarkelRun v;
+  ASSERT_READY(v);
+  // The run alone takes about 60 MB of address space; its tasks would take 150 MB more.
+  v.write("limited.sh", "#!/bin/sh\nexec prlimit --as=134217728 \"$@\"\n", true);
+  v.setLauncher(v.path("limited.sh"));
+  const QString task = "<echo message='" + QString(100, 'm') + "'/>\n";
+  v.writeJob("job.xml", "<tasks>\n" + task.repeated(150000) + "<echo message='unreached'/>\n</tasks>");
+  const RunResult r = v.runJob();
+  EXPECT_FALSE(r.crashed) << "ended by the signal " << r.endSignal << qPrintable(r.err.right(2000));
+  EXPECT_EQ(8, r.exitCode) << qPrintable(r.log.right(3000));
+  EXPECT_TRUE(r.logHas("[Mgr] Memory ran out: the run ends.\r\n")) << qPrintable(r.log.right(3000));
+  EXPECT_TRUE(r.logHas("[Mgr] [Start] Failed to load jobs. Error: 8\r\n"));
+  EXPECT_TRUE(r.logHas("[Mgr] Finish. Show message: 1. Play sound: 1. Result: 8\r\n"));
+  EXPECT_FALSE(r.logHas("[Echo] unreached"));
+}
+
 // A path of the command line is expanded like any text, and fails like any text.
 TEST(HostileInputEndToEnd, CommandLinePathBeyondTheTextLimitFails) {
   for (const char* option : {"-job", "-properties"}) {
