@@ -17,6 +17,8 @@
 
 namespace {
 
+std::terminate_handler g_previousTerminate = nullptr;
+
 // Memory that runs out where no step of the run can take the failure (a destructor, the
 // finish itself) still ends the run with a last log line and its exit code, and ends
 // what the run started; anything else ends it as it would have.
@@ -28,7 +30,10 @@ namespace {
     outOfMemory = true;
   } catch (...) {
   }
-  if (!outOfMemory) std::abort();
+  if (!outOfMemory) {
+    if (g_previousTerminate) g_previousTerminate();
+    std::abort();
+  }
   noteMemoryRanOut();
   try {
     (void)platform::endDescendants(0);
@@ -45,7 +50,7 @@ namespace {
 int main(int argc, char** argv) {
   // First of all, so that it is there whenever memory runs out.
   holdMemoryReserve(kMemoryReserveBytes);
-  std::set_terminate(&onTerminate);
+  g_previousTerminate = std::set_terminate(&onTerminate);
   // The log lives as long as the process: a stop's last line may come while it exits.
   logger::LogManager* log = logger::LogManager::instance();
   log->addRef();

@@ -116,9 +116,10 @@ TEST(HostileInputEndToEnd, WhatAJobBuildsInTotalIsBounded) {
   const QString entity = "<!ENTITY e '" + QString(4000, 'x') + "'>";
   struct Case {
     const char* name;
-    std::vector<std::pair<QString, QString>> files;  // job.xml first; DIR stands for the directory
+    std::vector<std::pair<QString, QString>> files;  // DIR stands for the directory
     int code;
     QStringList logLines;
+    QStringList arguments = {"-job", "job.xml"};
   };
   const Case cases[] = {
       {"files that include the next one 300 times: 27 million tasks",
@@ -153,6 +154,14 @@ TEST(HostileInputEndToEnd, WhatAJobBuildsInTotalIsBounded) {
        508,
        {"[XmlParser] The document type declaration of 'DIR/part.xml' makes its entity references",
         "[JobXmlParser] Failed to parse included XML file: 'DIR/part.xml'. This XML file: 'DIR/job.xml'."}},
+      {"a 'build rules' file whose entity is used 200 000 times",
+       {{"varkel.xml", declaring(entity, "<solutions><solution type='files' name='p' comment='" +
+                                            QString("&e;").repeated(200000) + "'/></solutions>")},
+        {"job.xml", "<project><tasks><echo message='unreached'/></tasks></project>"}},
+       508,
+       {"[XmlParser] The document type declaration of 'DIR/varkel.xml' makes its entity references",
+        "[Mgr] [Start] Failed to load projects. Error: 508"},
+       {"-pmanifest", "varkel.xml", "-job", "job.xml"}},
       {"a file of 9 MiB included again and again: 64 MiB of XML",
        {{"job.xml", "<project>" + includes("big.xml", 8) + "</project>"},
         {"big.xml", "<project><!--" + QString(9 * 1024 * 1024, 'c') + "--></project>"}},
@@ -166,10 +175,11 @@ TEST(HostileInputEndToEnd, WhatAJobBuildsInTotalIsBounded) {
     VarkelRun v;
     ASSERT_READY(v);
     for (const auto& file : c.files) v.write(file.first, v.inDir(file.second));
-    const RunResult r = v.runJob();
+    const RunResult r = v.run(c.arguments);
     EXPECT_FALSE(r.crashed);
     EXPECT_EQ(r.exitCode, c.code & 0xff) << qPrintable(r.log.right(3000));
     for (const QString& line : c.logLines) EXPECT_TRUE(r.logHas(v.inDir(line))) << qPrintable(v.inDir(line));
+    EXPECT_FALSE(r.logHas("[Echo] unreached"));
     EXPECT_FALSE(QFileInfo::exists(v.path("out.txt")));
   }
 }
