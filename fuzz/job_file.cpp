@@ -23,6 +23,8 @@
 
 namespace {
 
+constexpr int kMaxTaskElements = 2000;
+
 template <typename T>
 void removeOwned(std::vector<std::shared_ptr<T>>& owners, const T* item) {
   owners.erase(std::remove_if(owners.begin(), owners.end(),
@@ -43,6 +45,8 @@ class Driver : public ITaskHolder,
     globals_.setRefuseSelfReference(true);
     tasks_.setIdProvider(&taskIds_);
     elements_.setTaskFactory(&tasks_);
+    // Past this a run takes seconds under the fuzzer; the bound itself is reached all the same.
+    elements_.setMaxTaskElements(kMaxTaskElements);
     elements_.setVariablesGetter(&globals_);
     elements_.setVariablesSetter(&globals_);
     elements_.setProjectsProvider(this);

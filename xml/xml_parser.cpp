@@ -69,14 +69,18 @@ void XmlParser::stop() {
   fileName_.clear();
 }
 
-void XmlParser::beginReading() {
+int XmlParser::beginReading(const QString& fileName) {
   if (totals_ == &ownTotals_) ownTotals_ = ReadTotals();
+  if (++totals_->files <= kMaxFilesRead) return 0;
+  VLOG_ERROR(kTag) << "Too much XML: with '" << fileName << "' one reading would read more than " << kMaxFilesRead
+                   << " files, counting an included file each time it is included.";
+  return kTooMuchXml;
 }
 
 int XmlParser::parseFile(const QString& fileName, bool replaceVariables,
                          const QString& variablesPrefix, const QString& objectPrefix) {
   if (isActive()) return kAlreadyActive;
-  beginReading();
+  if (const int code = beginReading(fileName)) return code;
   // Read whole, so that a file beyond what the reading may still take is never parsed.
   const qint64 room = kMaxBytesRead - totals_->bytes;
   QByteArray content;
@@ -97,7 +101,7 @@ int XmlParser::parseFile(const QString& fileName, bool replaceVariables,
 int XmlParser::parseContent(const QString& fileName, const QByteArray& content, bool replaceVariables,
                             const QString& variablesPrefix, const QString& objectPrefix) {
   if (isActive()) return kAlreadyActive;
-  beginReading();
+  if (const int code = beginReading(fileName)) return code;
   return parseBytes(fileName, content, replaceVariables, variablesPrefix, objectPrefix);
 }
 

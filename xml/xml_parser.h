@@ -42,8 +42,9 @@ class XmlParser {
   static constexpr int kDeclarationAddsTooMuch = xml_codes::kDeclarationAddsTooMuch;
 
   // What one reading may take in total: a file, or a job file with every file it
-  // includes (each time it is included). The bytes of the files, and the characters that
+  // includes (each time it is included). The files, their bytes, and the characters that
   // their document type declarations add (dtd_additions.h). No real job comes near.
+  static constexpr int kMaxFilesRead = 10000;
   static constexpr qint64 kMaxBytesRead = 64 * 1024 * 1024;
   static constexpr qint64 kMaxDeclarationAdditions = 1024 * 1024;
 
@@ -116,12 +117,14 @@ class XmlParser {
 
  private:
   struct ReadTotals {
+    int files = 0;
     qint64 bytes = 0;
     qint64 declarationAdditions = 0;
   };
 
-  // A parser that shares no other's bounds starts a reading of its own.
-  void beginReading();
+  // A parser that shares no other's bounds starts a reading of its own; then the file
+  // counts against it. 0, or 506.
+  [[nodiscard]] int beginReading(const QString& fileName);
   [[nodiscard]] int parseBytes(const QString& fileName, const QByteArray& content, bool replaceVariables,
                                const QString& variablesPrefix, const QString& objectPrefix);
   [[nodiscard]] int parseDevice(QIODevice& file, const QString& fileName, bool replaceVariables,

@@ -93,8 +93,8 @@ int XmlTaskFactory::createParser(const QString& elementName, XmlTaskParser** out
     isMacroCall = true;
   }
   if (!parser) return kNotFound;
-  if (parsersHandedOut_ >= kMaxTaskElements) {
-    VLOG_ERROR(kTag) << "Too many task elements: a job may hold " << kMaxTaskElements << " of them. Element: '"
+  if (parsersHandedOut_ >= maxTaskElements_) {
+    VLOG_ERROR(kTag) << "Too many task elements: a job may hold " << maxTaskElements_ << " of them. Element: '"
                      << elementName << "'.";
     return kTooManyTaskElements;
   }

@@ -24,6 +24,8 @@ class XmlTaskFactory : public IXmlTaskParserFactory {
   static constexpr int kMaxTaskElements = 200000;
 
   [[nodiscard]] int createParser(const QString& elementName, XmlTaskParser** out) override;
+  // Fewer, for a reader that must take less (the fuzz harness).
+  void setMaxTaskElements(int most) { maxTaskElements_ = most; }
 
   void setTaskFactory(ITaskFactory* factory) { taskFactory_ = factory; }
   void setVariablesGetter(IVariablesGetter* getter) { variablesGetter_ = getter; }
@@ -41,5 +43,6 @@ class XmlTaskFactory : public IXmlTaskParserFactory {
   IMacrodefProvider* macrodefProvider_ = nullptr;
   INotifications* notifications_ = nullptr;
   ITaskProjectPreprocessor* projectPreprocessor_ = nullptr;
+  int maxTaskElements_ = kMaxTaskElements;
   int parsersHandedOut_ = 0;
 };
