@@ -152,7 +152,7 @@ TEST_F(FileUtilsTest, OnlyRegularFilesOpenForReading) {
 }
 
 // The command line's files are read whatever they are: a pipe to its writer's end, in
-// pieces larger than one read gives; a directory is no file, and a limit still holds.
+// more than one read takes; a directory is no file, and a limit still holds.
 TEST_F(FileUtilsTest, AnyFileIsReadWholeToItsEnd) {
   ASSERT_TRUE(testing_support::makeFifo(at("fifo")));
   const QByteArray piped(100000, 'p');  // more than one read takes, within what one argument may hold
