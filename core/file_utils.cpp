@@ -3,6 +3,7 @@
 #include "core/path_utils.h"
 #include "platform/file_name_codec.h"
 #include "platform/regular_file.h"
+#include "platform/stop_aware_file.h"
 #include "platform/whole_file.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 bool dirExists(const QString& path) {
   return !path.isEmpty() && platform::entryKindThroughLinks(fileSystemPath(path)) == platform::EntryKind::Directory;
@@ -199,9 +202,31 @@ ReadOpenResult readRegularFile(const QString& path, qint64 limit, QByteArray& co
   return ReadOpenResult::CannotOpen;
 }
 
+ReadOpenResult readAnyFile(const QString& path, qint64 limit, QByteArray& content) {
+  if (path.isEmpty()) return ReadOpenResult::CannotOpen;
+  platform::StopAwareFile file;
+  if (file.openForReading(fileSystemPath(path)) != 0)
+    return file.stopped() ? ReadOpenResult::Stopped : ReadOpenResult::CannotOpen;
+  constexpr int kChunk = 64 * 1024;
+  limit = qBound<qint64>(0, limit, std::numeric_limits<int>::max() - kChunk);
+  QByteArray data;
+  for (;;) {
+    if (data.size() > limit) return ReadOpenResult::TooLarge;
+    const int used = data.size();
+    data.resize(used + kChunk);
+    const qint64 got = file.read(data.data() + used, kChunk);
+    data.resize(used + static_cast<int>(qMax<qint64>(got, 0)));
+    if (got == 0) break;
+    if (got < 0) return file.stopped() ? ReadOpenResult::Stopped : ReadOpenResult::CannotOpen;
+  }
+  content = std::move(data);
+  return ReadOpenResult::Opened;
+}
+
 QString openFailureText(const QString& path, ReadOpenResult result) {
   QString text = QStringLiteral("Failed to open file: '") + platform::readableName(path) + QLatin1Char('\'');
   if (result == ReadOpenResult::NotRegularFile) text += QStringLiteral(". It is not a regular file.");
   if (result == ReadOpenResult::TooLarge) text += QStringLiteral(". It is too large to be read.");
+  if (result == ReadOpenResult::Stopped) text += QStringLiteral(". A stop came before it was read.");
   return text;
 }

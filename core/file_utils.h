@@ -105,7 +105,7 @@ bool removeFileIn(WalkDirectory& dir, const QString& name);
 // Whether the path names a regular file once links are followed; never blocks.
 bool isRegularFile(const QString& path);
 
-enum class ReadOpenResult { Opened, NotRegularFile, CannotOpen, TooLarge };
+enum class ReadOpenResult { Opened, NotRegularFile, CannotOpen, TooLarge, Stopped };
 
 // Opens a file that a job names for reading. Only a regular file is opened (links are
 // followed); a FIFO or a device is refused at once instead of blocking the run.
@@ -119,6 +119,11 @@ bool openAnyFile(QFile& file, const QString& path, QIODevice::OpenMode mode);
 // it holds more than limit bytes.
 ReadOpenResult readRegularFile(const QString& path, qint64 limit, QByteArray& content);
 
-// "Failed to open file: '<path>'" (the path as platform::readableName shows it), and why
-// when the file is not a regular one or too large.
+// Reads a file of any kind whole, for the files that the command line names: a pipe to
+// its writer's end, a terminal to its end of input. The open and the reads wait as the
+// file makes them, but give up once a stop has come (Stopped). TooLarge beyond limit bytes.
+ReadOpenResult readAnyFile(const QString& path, qint64 limit, QByteArray& content);
+
+// "Failed to open file: '<path>'" (the path as platform::readableName shows it), and why when the file is not a regular one, too large
+// or given up at a stop.
 QString openFailureText(const QString& path, ReadOpenResult result);

@@ -1,12 +1,15 @@
 #include "core/logger.h"
 
 #include "core/log_appenders.h"
+#include "core/memory_reserve.h"
 #include "platform/process_ids.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QThread>
+
+#include <new>
 
 namespace logger {
 
@@ -145,9 +148,24 @@ LogClient::LogClient(ILogManagerBase* manager)
   if (manager_) manager_->addRef();
 }
 
+// A statement is written as it ends, also while an exception unwinds past it: a failure
+// to allocate here must not leave the destructor. With the reserve let go the line is
+// written once more, cut short should it be what took the memory.
 LogClient::~LogClient() {
-  stream_.flush();
-  dispatch();
+  try {
+    stream_.flush();
+    dispatch();
+  } catch (const std::bad_alloc&) {
+    noteMemoryRanOut();
+    try {
+      if (entry_.text.size() > kLineKeptWhenMemoryRanOut) {
+        entry_.text.truncate(kLineKeptWhenMemoryRanOut);
+        entry_.text += QStringLiteral("... (memory ran out)");
+      }
+      dispatch();
+    } catch (const std::bad_alloc&) {
+    }
+  }
   if (manager_) manager_->release();
 }
 

@@ -192,6 +192,9 @@ class LogClient : public ILogClientBase {
   void setRealNumberPrecision(int precision) override { stream_.setRealNumberPrecision(precision); }
   void flush() override;
 
+  // What is left of a line that was too long to be written once memory ran out.
+  static constexpr int kLineKeptWhenMemoryRanOut = 1000;
+
   // Lets a statement take any type that has a QTextStream output, such as qint64.
   template <typename T>
   LogClient& put(const T& value) {

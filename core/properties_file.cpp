@@ -7,6 +7,8 @@
 #include "core/text_limit.h"
 #include "core/variables_expander_helper.h"
 #include "platform/file_name_codec.h"
+#include "platform/stop_aware_file.h"
+#include "platform/stop_signals.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -14,29 +16,43 @@
 namespace {
 
 using core_codes::kCannotOpen;
+using core_codes::kInterrupted;
 using core_codes::kNoEquals;
 using core_codes::kReadOnly;
 using core_codes::kTextTooLong;
 
 const char* const kTag = "PropertiesFile";
 
-// Unbuffered: the text stream reads in chunks of its own, and a second buffer per load
-// is what a small file costs most.
-ReadOpenResult openForReading(QFile& file, const QString& path, bool regularOnly) {
-  const QIODevice::OpenMode mode = QIODevice::ReadOnly | QIODevice::Unbuffered;
-  if (regularOnly) return openRegularFile(file, path, mode);
-  return openAnyFile(file, path, mode) ? ReadOpenResult::Opened : ReadOpenResult::CannotOpen;
+// A stop ends a load between two lines, or while a pipe keeps the next one back.
+int cutShortByStop(const QString& path) {
+  VLOG_ERROR(kTag) << "The reading of file '" << platform::readableName(path) << "' was cut short by a stop.";
+  return kInterrupted;
 }
 
 }  // namespace
 
 int PropertiesFile::load(const QString& path, IVariablesGetter* known, IVariablesSetter* target,
                          bool acceptNew, const QString& prefix) {
+  // Unbuffered: the text stream reads in chunks of its own, and a second buffer per load
+  // is what a small file costs most.
   QFile file;
-  const ReadOpenResult opened = openForReading(file, path, regularFilesOnly_);
-  if (opened != ReadOpenResult::Opened) {
-    VLOG_ERROR(kTag) << openFailureText(path, opened);
-    return kCannotOpen;
+  // Anything else that the driver names (a pipe, a terminal) is read as it comes, and
+  // given up at a stop instead of waited on.
+  platform::StopAwareFile piped;
+  QIODevice* device = &file;
+  if (regularFilesOnly_ || isRegularFile(path)) {
+    const ReadOpenResult opened = openRegularFile(file, path, QIODevice::ReadOnly | QIODevice::Unbuffered);
+    if (opened != ReadOpenResult::Opened) {
+      VLOG_ERROR(kTag) << openFailureText(path, opened);
+      return kCannotOpen;
+    }
+  } else {
+    if (piped.openForReading(fileSystemPath(path)) != 0) {
+      if (piped.stopped()) return cutShortByStop(path);
+      VLOG_ERROR(kTag) << openFailureText(path, ReadOpenResult::CannotOpen);
+      return kCannotOpen;
+    }
+    device = &piped;
   }
   acceptNew_ = acceptNew;
   prefix_ = prefix.trimmed();
@@ -48,9 +64,11 @@ int PropertiesFile::load(const QString& path, IVariablesGetter* known, IVariable
     knownItself_ = known;
   else if (known)
     knownSnapshot_ = std::make_unique<VariablesSnapshot>(known);
-  const int code = readLines(file, path, known, target);
+  int code = readLines(*device, path, known, target);
   knownItself_ = nullptr;
   knownSnapshot_.reset();
+  // A read that the stop cut short ends the text like its end would.
+  if (code == 0 && piped.stopped()) code = cutShortByStop(path);
   return code;
 }
 
@@ -68,6 +86,7 @@ int PropertiesFile::readLines(QIODevice& file, const QString& path, IVariablesGe
   in.setCodec("UTF-8");
   in.setAutoDetectUnicode(false);
   for (qint64 lineNumber = 1;; ++lineNumber) {
+    if (platform::stopSignal() != 0) return cutShortByStop(path);
     QString line = in.readLine(qint64(kMaxTextLength) + 1);
     if (line.isNull()) break;
     if (line.size() > kMaxTextLength) return fail(lineNumber, QStringLiteral("is too long"), kTextTooLong, line);

@@ -20,9 +20,10 @@ class PropertiesFile {
   // regular files only are read, is not one), 204 a line without "=" or holding a NUL
   // character, 700 a read-only name, 702 a value that names its own entry, 703 a line
   // or an expanded text longer than kMaxTextLength, or an entry that a store refuses for
-  // what it would hold. Entries stored before a failure stay stored. With acceptNew
-  // false an entry reaches target only when known holds its name. The file is read to
-  // its end whatever it is, so a pipe works as well. References see, in this order, the
+  // what it would hold, 30 a stop came (looked at before every line, and a pipe that
+  // keeps its text back is given up). Entries stored before a failure stay stored. With
+  // acceptNew false an entry reaches target only when known holds its name. The file is
+  // read to its end whatever it is, so a pipe works as well. References see, in this order, the
   // entries of this load, what known held when the load began (nothing is copied), and
   // the entries of earlier loads.
   [[nodiscard]] int load(const QString& path, IVariablesGetter* known, IVariablesSetter* target, bool acceptNew,

@@ -208,18 +208,16 @@ void VariablesMgr::releaseLocked(const Entry& entry) {
   if (entry.testShared) passedTexts().release(entry.value);
 }
 
-void VariablesMgr::preserveLocked(const QString& name, const Entry* entry) {
+void VariablesMgr::preserveLocked(const QString& name, const Entry& entry) {
   for (VariablesSnapshot* snapshot : snapshots_) {
-    if (entry)
-      snapshot->kept_.emplace(name, Entry{entry->flags, entry->value, false});
-    else
-      snapshot->kept_.emplace(name, std::nullopt);
+    if (entry.born <= snapshot->seenBirths_)
+      snapshot->kept_.emplace(name, Entry{entry.flags, entry.value, false, entry.born});
   }
 }
 
 void VariablesMgr::preserveAllLocked() {
   if (snapshots_.empty()) return;
-  for (const auto& item : map_) preserveLocked(item.first, &item.second);
+  for (const auto& item : map_) preserveLocked(item.first, item.second);
 }
 
 int VariablesMgr::setLocked(const QString& name, const QString& value, const VariableFlags* flags) {
@@ -248,7 +246,7 @@ int VariablesMgr::setLocked(const QString& name, const QString& value, const Var
   bool testShared = false;
   if (const int refused = refusedLocked(name, stored, testShared)) return refused;
 
-  preserveLocked(found ? it->first : name, found ? &it->second : nullptr);
+  if (found) preserveLocked(it->first, it->second);
   // Kept before the old entry lets go, so that storing a value again keeps its record.
   if (testShared) passedTexts().keep(name, stored);
   if (found) {
@@ -257,7 +255,7 @@ int VariablesMgr::setLocked(const QString& name, const QString& value, const Var
     it->second.testShared = testShared;
     if (flags) it->second.flags = *flags;
   } else {
-    map_.emplace_hint(it, name, Entry{flags ? *flags : VariableFlags{}, stored, testShared});
+    map_.emplace_hint(it, name, Entry{flags ? *flags : VariableFlags{}, stored, testShared, ++births_});
     cursorIndex_ = -1;
   }
   total_ = total;
@@ -278,7 +276,7 @@ int VariablesMgr::remove(const QString& name) {
   QMutexLocker lock(&mutex_);
   const auto it = map_.find(name);
   if (it == map_.end()) return kNotFound;
-  preserveLocked(it->first, &it->second);
+  preserveLocked(it->first, it->second);
   releaseLocked(it->second);
   total_ -= sizeOf(it->first, it->second.value);
   map_.erase(it);
@@ -323,6 +321,7 @@ VariablesSnapshot::VariablesSnapshot(IVariablesGetter* source) {
   if (auto* store = dynamic_cast<VariablesMgr*>(source)) {
     QMutexLocker lock(&store->mutex_);
     store_ = store;
+    seenBirths_ = store->births_;
     store->snapshots_.push_back(this);
   } else if (source) {
     copy_ = std::make_unique<VariablesMgr>();
@@ -342,7 +341,7 @@ const VariablesMgr::Entry* VariablesSnapshot::findLocked(const QString& name) co
   if (kept != kept_.end()) return kept->second ? &*kept->second : nullptr;
   if (!store_) return nullptr;
   const auto it = store_->map_.find(name);
-  return it == store_->map_.end() ? nullptr : &it->second;
+  return it == store_->map_.end() || it->second.born > seenBirths_ ? nullptr : &it->second;
 }
 
 bool VariablesSnapshot::exists(const QString& name) {

@@ -64,14 +64,17 @@ class VariablesMgr : public IVariablesGetter, public IVariablesSetter {
     QString value;
     // The value passed its self-reference test under a record that other stores share.
     bool testShared = false;
+    // When the name came into the store: a snapshot taken before does not see it.
+    std::uint64_t born = 0;
   };
   using Map = std::map<QString, Entry, CaseBlindLess>;
 
   [[nodiscard]] int setLocked(const QString& name, const QString& value, const VariableFlags* flags);
   Map::const_iterator atLocked(int index);
   [[nodiscard]] int refusedLocked(const QString& name, const QString& value, bool& testShared);
-  // Before an entry changes, each open snapshot keeps it as it was (the first time only).
-  void preserveLocked(const QString& name, const Entry* entry);
+  // Before an entry changes or goes, each open snapshot that saw it keeps it as it was
+  // (the first time only); a name that comes in later needs nothing kept.
+  void preserveLocked(const QString& name, const Entry& entry);
   void preserveAllLocked();
   // The entry leaves the store: a shared test record loses a holder.
   static void releaseLocked(const Entry& entry);
@@ -85,6 +88,8 @@ class VariablesMgr : public IVariablesGetter, public IVariablesSetter {
   Map::const_iterator cursor_;
   // Names and values, in QString units.
   qint64 total_ = 0;
+  // Entries ever brought in.
+  std::uint64_t births_ = 0;
   std::vector<VariablesSnapshot*> snapshots_;
 };
 
@@ -112,9 +117,11 @@ class VariablesSnapshot {
 
   const VariablesMgr::Entry* findLocked(const QString& name) const;
 
-  // Both guarded by the store's mutex.
+  // All three guarded by the store's mutex.
   VariablesMgr* store_ = nullptr;
   Kept kept_;
+  // The store's births when the snapshot was taken.
+  std::uint64_t seenBirths_ = 0;
   std::unique_ptr<VariablesMgr> copy_;
 };
 

@@ -1,6 +1,8 @@
 // The job-file reader: the input is a job file, read by the job reader with the real
 // element table and task factory wired as the driver wires them. Its includes and
-// property-file loads may name any file; its tasks are built, not run.
+// property-file loads may name any file; its tasks are built, not run. After each NUL
+// byte (which XML never holds) the input holds one more file, "1.xml" to "3.xml" beside
+// the job, for it to include.
 
 #include "fuzz/bounded_references.h"
 #include "fuzz/fuzz_target.h"
@@ -20,6 +22,8 @@
 #include <vector>
 
 namespace {
+
+constexpr int kMaxTaskElements = 2000;
 
 template <typename T>
 void removeOwned(std::vector<std::shared_ptr<T>>& owners, const T* item) {
@@ -41,6 +45,8 @@ class Driver : public ITaskHolder,
     globals_.setRefuseSelfReference(true);
     tasks_.setIdProvider(&taskIds_);
     elements_.setTaskFactory(&tasks_);
+    // Past this a run takes seconds under the fuzzer; the bound itself is reached all the same.
+    elements_.setMaxTaskElements(kMaxTaskElements);
     elements_.setVariablesGetter(&globals_);
     elements_.setVariablesSetter(&globals_);
     elements_.setProjectsProvider(this);
@@ -110,9 +116,18 @@ class Driver : public ITaskHolder,
 }  // namespace
 
 VARKEL_FUZZ_TARGET(job_file) {
-  const QByteArray input = fuzz::withBoundedXmlReferences(fuzz::bytes(data, size));
-  const QString path = fuzz::writeInput(QStringLiteral("job.xml"), input);
-  if (path.isEmpty()) return;
+  constexpr int kIncludedFiles = 3;
+  const QList<QByteArray> parts = fuzz::bytes(data, size).split('\0');
+  int left = fuzz::kMaxReferences;
+  QString path;
+  // Every file is written, empty when the input holds none: nothing is left from another input.
+  for (int i = 0; i <= kIncludedFiles; ++i) {
+    const QByteArray part = i < parts.size() ? fuzz::withBoundedXmlReferences(parts.at(i), left) : QByteArray();
+    left = std::max(0, left - fuzz::referencesIn(part));
+    const QString written = fuzz::writeInput(i == 0 ? QStringLiteral("job.xml") : QString::number(i) + ".xml", part);
+    if (written.isEmpty()) return;
+    if (i == 0) path = written;
+  }
   Driver driver;
   driver.read(path);
 }

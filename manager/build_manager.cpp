@@ -1,11 +1,26 @@
 #include "manager/build_manager.h"
 
 #include "core/logger.h"
+#include "core/memory_reserve.h"
 #include "manager/result_codes.h"
 
 #include <QMutexLocker>
 
+#include <new>
+
 using namespace manager_codes;
+
+int BuildManager::guardedCall(int (*call)(void*), void* step) {
+  try {
+    const int code = call(step);
+    // Memory ran out where no failure could be returned (a log line): the step is over.
+    return code == kOk && memoryRanOut() ? kOutOfMemory : code;
+  } catch (const std::bad_alloc&) {
+    noteMemoryRanOut();
+    VLOG_ERROR(kLogTag) << "Memory ran out: the run ends.";
+    return kOutOfMemory;
+  }
+}
 
 BuildManager::BuildManager() {
   // Both stores are read through "${}", where a value naming itself never expands to an end.
@@ -71,34 +86,26 @@ int BuildManager::start(int argc, char** argv) {
   // A default property file that failed leaves the run with half its settings.
   int code = initResult();
   if (code != kOk) return finish(code);  // logged where it failed
-  code = parseCommandLine(argc, argv);
-  if (code != kOk) {
-    VLOG_ERROR(kLogTag) << "[Start] Failed to parse command line. Error: " << code;
-    return finish(code);
+  struct Stage {
+    const char* failure;
+    int (*run)(BuildManager& manager, int argc, char** argv);
+  };
+  static const Stage kStages[] = {
+      {"parse command line", [](BuildManager& m, int c, char** v) { return m.parseCommandLine(c, v); }},
+      {"load variables from property file", [](BuildManager& m, int, char**) { return m.loadExtraPropertyFile(); }},
+      {"load jobs", [](BuildManager& m, int, char**) { return m.loadJob(); }},
+      {"load projects", [](BuildManager& m, int, char**) { return m.scan(); }},
+      {"prepare 'cmd' tasks", [](BuildManager& m, int, char**) { return m.prepareCmdTasks(); }},
+      {"process tasks", [](BuildManager& m, int, char**) { return m.performTasks(); }},
+  };
+  for (const Stage& stage : kStages) {
+    code = guarded([&] { return stage.run(*this, argc, argv); });
+    if (code != kOk) {
+      VLOG_ERROR(kLogTag) << "[Start] Failed to " << stage.failure << ". Error: " << code;
+      break;
+    }
   }
-  code = loadExtraPropertyFile();
-  if (code != kOk) {
-    VLOG_ERROR(kLogTag) << "[Start] Failed to load variables from property file. Error: " << code;
-    return finish(code);
-  }
-  code = loadJob();
-  if (code != kOk) {
-    VLOG_ERROR(kLogTag) << "[Start] Failed to load jobs. Error: " << code;
-    return finish(code);
-  }
-  code = scan();
-  if (code != kOk) {
-    VLOG_ERROR(kLogTag) << "[Start] Failed to load projects. Error: " << code;
-    return finish(code);
-  }
-  code = prepareCmdTasks();
-  if (code != kOk) {
-    VLOG_ERROR(kLogTag) << "[Start] Failed to prepare 'cmd' tasks. Error: " << code;
-    return finish(code);
-  }
-  code = performTasks();
-  if (code != kOk) VLOG_ERROR(kLogTag) << "[Start] Failed to process tasks. Error: " << code;
-  return finish(code);
+  return guarded([&] { return finish(code); });
 }
 
 void BuildManager::setRunning(bool running) {

@@ -58,6 +58,7 @@ class BuildManager : public IFileEnumCallback,
   BuildManager(const BuildManager&) = delete;
   BuildManager& operator=(const BuildManager&) = delete;
 
+  // Memory that runs out in either ends the run through the finish with 8.
   [[nodiscard]] int init();
   [[nodiscard]] int start(int argc, char** argv);
 
@@ -142,6 +143,14 @@ class BuildManager : public IFileEnumCallback,
   IVariablesGetter* projectsVariables() override { return &projectVariables_; }
 
  private:
+  // Runs one step of the run; memory that runs out in it ends the step with 8 (logged),
+  // also where no failure could be returned (a log line).
+  template <typename Step>
+  [[nodiscard]] int guarded(Step step) {
+    return guardedCall([](void* s) { return (*static_cast<Step*>(s))(); }, &step);
+  }
+  [[nodiscard]] int guardedCall(int (*call)(void*), void* step);
+  [[nodiscard]] int loadDefaultPropertyFile();
   // content: the file as the walker read it, or null to read it here.
   [[nodiscard]] int parseBuildRules(const QString& path, const QByteArray* content);
   [[nodiscard]] int loadExtraPropertyFile();

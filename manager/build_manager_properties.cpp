@@ -42,20 +42,25 @@ int BuildManager::init() {
     jobFilePath_.clear();
     initResult_ = kOk;
   }
-  (void)initGlobalVariables();  // infallible
+  const int code = guarded([this] {
+    (void)initGlobalVariables();  // infallible
+    return loadDefaultPropertyFile();
+  });
+  if (code != kOk) {
+    VLOG_ERROR(kLogTag) << "[Init] Failed to load property file. Error: " << code;
+    QMutexLocker lock(&settingsMutex_);
+    initResult_ = code;
+  }
+  return code;
+}
+
+int BuildManager::loadDefaultPropertyFile() {
   QString path = getDefaultPropertiesFilePath();
   if (!fileExists(path)) {
     path = getBasePropertiesFilePath();
     if (!fileExists(path)) return kOk;
   }
-  const int code = loadPropertyFile(path);
-  if (code != kOk) {
-    VLOG_ERROR(kLogTag) << "[Init] Failed to load property file. Error: " << code;
-    QMutexLocker lock(&settingsMutex_);
-    initResult_ = code;
-    return code;
-  }
-  return kOk;
+  return loadPropertyFile(path);
 }
 
 int BuildManager::initResult() {

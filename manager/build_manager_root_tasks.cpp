@@ -1,6 +1,7 @@
 #include "manager/build_manager.h"
 
 #include "core/logger.h"
+#include "core/memory_reserve.h"
 #include "core/result_codes.h"
 #include "core/run_variables.h"
 #include "core/text_helpers.h"
@@ -29,7 +30,7 @@ int BuildManager::performTasks() {
 
   int result = kOk;
   for (const std::shared_ptr<ITask>& task : tasks) {
-    if (finishState() != FinishNone || StopPolicy::stopped()) break;
+    if (finishState() != FinishNone || StopPolicy::stopped() || memoryRanOut()) break;
     if (!task->isEnabled()) {
       VLOG_CAT(logger::LogInfo, logger::FilterTaskManager, kLogTag)
           << "[PerformTasks] Task is disabled. Task name: " << task->getName() << ". Task ID: " << task->getId();

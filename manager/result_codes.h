@@ -6,6 +6,8 @@ namespace manager_codes {
 enum ResultCode : int {
   kOk = 0,
   kNullTask = 3,
+  // An allocation failed: the run ends through its finish.
+  kOutOfMemory = 8,
   kAlreadyRunning = 10,
   kJobNotFound = 20,
   kCannotCreateProjectTask = 300,

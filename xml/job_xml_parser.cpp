@@ -156,6 +156,8 @@ int JobXmlParser::includeXml(const QString& callerId, const QString& parentFile,
   if (!childParser_) {
     childParser_ = std::make_unique<JobXmlParser>();
     childParser_->includingParser_ = this;
+    // A job with everything it includes is one reading.
+    childParser_->shareBoundsOf(*this);
     childParser_->setVariablesGetter(variablesGetter());
     childParser_->setVariablesSetter(variablesSetter());
     childParser_->setProjectsProvider(projectsProvider_);

@@ -18,6 +18,11 @@ enum ResultCode : int {
   kIncludeCycle = 503,
   kNestedTooDeeply = 504,
   kIncludesNestedTooDeeply = 505,
+  // What one reading builds in total (a job with its includes): bytes read, task
+  // elements, and what document type declarations add.
+  kTooMuchXml = 506,
+  kTooManyTaskElements = 507,
+  kDeclarationAddsTooMuch = 508,
   kEmptyVariableName = 701,
   kEmptyMacrodefName = 802,
   kNoTaskFactory = 803,

@@ -6,6 +6,8 @@
 #include "core/text_helpers.h"
 #include "core/variables_expander_helper.h"
 #include "platform/file_name_codec.h"
+#include "platform/stop_signals.h"
+#include "xml/dtd_additions.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -49,6 +51,7 @@ bool XmlParser::isActive() const {
 }
 
 bool XmlParser::isStopRequested() const {
+  if (platform::stopSignal() != 0) return true;
   QMutexLocker lock(&stopMutex_);
   return stopRequested_;
 }
@@ -67,31 +70,60 @@ void XmlParser::stop() {
   fileName_.clear();
 }
 
+int XmlParser::beginReading(const QString& fileName) {
+  if (totals_ == &ownTotals_) ownTotals_ = ReadTotals();
+  if (++totals_->files <= kMaxFilesRead) return 0;
+  VLOG_ERROR(kTag) << "Too much XML: with '" << platform::readableName(fileName) << "' one reading would read more than " << kMaxFilesRead
+                   << " files, counting an included file each time it is included.";
+  return kTooMuchXml;
+}
+
 int XmlParser::parseFile(const QString& fileName, bool replaceVariables,
                          const QString& variablesPrefix, const QString& objectPrefix) {
   if (isActive()) return kAlreadyActive;
-  QFile file;
-  ReadOpenResult opened = ReadOpenResult::CannotOpen;
-  if (regularFilesOnly_) {
-    opened = openRegularFile(file, fileName, QIODevice::ReadOnly | QIODevice::Text);
-  } else {
-    if (openAnyFile(file, fileName, QIODevice::ReadOnly | QIODevice::Text)) opened = ReadOpenResult::Opened;
+  if (const int code = beginReading(fileName)) return code;
+  // Read whole, so that a file beyond what the reading may still take is never parsed.
+  const qint64 room = kMaxBytesRead - totals_->bytes;
+  QByteArray content;
+  const ReadOpenResult read = regularFilesOnly_ ? readRegularFile(fileName, room, content)
+                                                : readAnyFile(fileName, room, content);
+  if (read == ReadOpenResult::TooLarge) return failTooMuchXml(fileName);
+  if (read == ReadOpenResult::Stopped) {
+    VLOG_ERROR(kTag) << "The reading of file '" << platform::readableName(fileName) << "' was cut short by a stop.";
+    return kInterrupted;
   }
-  if (opened != ReadOpenResult::Opened) {
-    VLOG_ERROR(kTag) << openFailureText(fileName, opened);
+  if (read != ReadOpenResult::Opened) {
+    VLOG_ERROR(kTag) << openFailureText(fileName, read);
     return kCannotOpen;
   }
-  return parseDevice(file, fileName, replaceVariables, variablesPrefix, objectPrefix);
+  return parseBytes(fileName, content, replaceVariables, variablesPrefix, objectPrefix);
 }
 
 int XmlParser::parseContent(const QString& fileName, const QByteArray& content, bool replaceVariables,
                             const QString& variablesPrefix, const QString& objectPrefix) {
   if (isActive()) return kAlreadyActive;
+  if (const int code = beginReading(fileName)) return code;
+  return parseBytes(fileName, content, replaceVariables, variablesPrefix, objectPrefix);
+}
+
+int XmlParser::parseBytes(const QString& fileName, const QByteArray& content, bool replaceVariables,
+                          const QString& variablesPrefix, const QString& objectPrefix) {
+  if (content.size() > kMaxBytesRead - totals_->bytes) return failTooMuchXml(fileName);
+  totals_->bytes += content.size();
   QBuffer buffer;
   buffer.setData(content);
-  // As parseFile reads a file: in text mode.
+  // As a file is read: in text mode.
   if (!buffer.open(QIODevice::ReadOnly | QIODevice::Text)) return kCannotOpen;
-  return parseDevice(buffer, fileName, replaceVariables, variablesPrefix, objectPrefix);
+  content_ = &content;
+  const int code = parseDevice(buffer, fileName, replaceVariables, variablesPrefix, objectPrefix);
+  content_ = nullptr;
+  return code;
+}
+
+int XmlParser::failTooMuchXml(const QString& fileName) {
+  VLOG_ERROR(kTag) << "Too much XML: with '" << platform::readableName(fileName) << "' the files of one reading would hold more than "
+                   << kMaxBytesRead << " bytes together.";
+  return kTooMuchXml;
 }
 
 int XmlParser::readWholeFile(const QString& fileName, qint64 limit, QByteArray& content) {
@@ -150,7 +182,9 @@ int XmlParser::parseDevice(QIODevice& file, const QString& fileName, bool replac
 }
 
 int XmlParser::readContent() {
-  if (!reader_.readNextStartElement() || !isElement(QStringLiteral("project"))) return 0;
+  bool found = false;
+  if (const int code = readToRootElement(found)) return code;
+  if (!found || !isElement(QStringLiteral("project"))) return 0;
   while (isActive() && !isStopRequested() && reader_.readNextStartElement()) {
     int code;
     if (isElement(QStringLiteral("vars"))) {
@@ -165,11 +199,49 @@ int XmlParser::readContent() {
     }
     if (code != 0) return code;
   }
+  if (platform::stopSignal() != 0) return cutShortByStop();
   if (!isActive() || isStopRequested()) return 0;
   // Only white space, comments and processing instructions may follow the root; the
   // reader reports anything else, which then fails the file as not well-formed.
   while (!reader_.atEnd()) reader_.readNext();
   return 0;
+}
+
+int XmlParser::readToRootElement(bool& found) {
+  found = false;
+  while (!reader_.atEnd()) {
+    const QXmlStreamReader::TokenType token = reader_.readNext();
+    if (token == QXmlStreamReader::StartElement) {
+      found = true;
+      return 0;
+    }
+    if (token == QXmlStreamReader::DTD) {
+      if (const int code = measureDeclaration()) return code;
+    }
+  }
+  return 0;
+}
+
+// Before the reader reads on: from here it would build whatever the declaration adds.
+int XmlParser::measureDeclaration() {
+  if (!content_) return 0;
+  const qint64 room = kMaxDeclarationAdditions - totals_->declarationAdditions;
+  const qint64 added = dtdAdditions(reader_, *content_, room);
+  if (added > room) {
+    VLOG_ERROR(kTag) << "The document type declaration of '" << platform::readableName(fileName_)
+                     << "' makes its entity references and default attributes add more than "
+                     << kMaxDeclarationAdditions << " characters, with the files read before it. Line: "
+                     << reader_.lineNumber();
+    return kDeclarationAddsTooMuch;
+  }
+  totals_->declarationAdditions += added;
+  return 0;
+}
+
+int XmlParser::cutShortByStop() {
+  VLOG_ERROR(kTag) << "The reading of file '" << platform::readableName(fileName_) << "' was cut short by a stop. Line: "
+                   << reader_.lineNumber();
+  return kInterrupted;
 }
 
 int XmlParser::failTooLong() {
@@ -238,29 +310,26 @@ int XmlParser::readVar() {
                      << "'. Line: " << reader_.lineNumber();
     return true;
   };
-  if (replace || !localExists(name)) {
-    const int code = setLocal(name, value, flags);
-    if (refused(code)) return code;
-  }
+  const int code = setLocal(name, value, flags, replace);
+  if (refused(code)) return code;
   if (!variablesGetter_ || !variablesSetter_) return 0;
   if (!replace && variablesGetter_->exists(name)) return 0;
-  VLOG_INFO(kTag) << "Try to add variable with name: '" << name << "', value: '" << value << "'. This XML file: '"
-                  << platform::readableName(fileName_) << "'. Line: " << reader_.lineNumber();
-  const int code = variablesSetter_->set(name, value, flags);
-  if (refused(code)) return code;
+  VLOG_INFO(kTag) << "Try to add variable with name: '" << name << "', value: '" << value
+                  << "'. This XML file: '" << platform::readableName(fileName_) << "'. Line: " << reader_.lineNumber();
+  const int stored = variablesSetter_->set(name, value, flags);
+  if (refused(stored)) return stored;
   return 0;
 }
 
-bool XmlParser::localExists(const QString& name) {
-  return localVariables_.exists(name) || (knownVariables_ && knownVariables_->exists(name));
-}
-
-int XmlParser::setLocal(const QString& name, const QString& value, VariableFlags flags) {
+// One lookup in each table: a file of a million variables makes a million of these.
+int XmlParser::setLocal(const QString& name, const QString& value, VariableFlags flags, bool replace) {
+  if (localVariables_.exists(name)) return replace ? localVariables_.set(name, value, flags) : 0;
   VariableFlags known;
   QString knownValue;
-  if (!localVariables_.exists(name) && knownVariables_ && knownVariables_->get(name, knownValue, &known) &&
-      known.readOnly)
-    return core_codes::kReadOnly;
+  if (knownVariables_ && knownVariables_->get(name, knownValue, &known)) {
+    if (!replace) return 0;
+    if (known.readOnly) return core_codes::kReadOnly;
+  }
   return localVariables_.set(name, value, flags);
 }
 

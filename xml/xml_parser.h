@@ -37,6 +37,16 @@ class XmlParser {
   static constexpr int kEmptyVariableName = xml_codes::kEmptyVariableName;
   // Also from the hooks' attributes: a value that expands beyond kMaxTextLength.
   static constexpr int kTextTooLong = core_codes::kTextTooLong;
+  static constexpr int kInterrupted = core_codes::kInterrupted;
+  static constexpr int kTooMuchXml = xml_codes::kTooMuchXml;
+  static constexpr int kDeclarationAddsTooMuch = xml_codes::kDeclarationAddsTooMuch;
+
+  // What one reading may take in total: a file, or a job file with every file it
+  // includes (each time it is included). The files, their bytes, and the characters that
+  // their document type declarations add (dtd_additions.h). No real job comes near.
+  static constexpr int kMaxFilesRead = 10000;
+  static constexpr qint64 kMaxBytesRead = 64 * 1024 * 1024;
+  static constexpr qint64 kMaxDeclarationAdditions = 1024 * 1024;
 
   XmlParser();
   virtual ~XmlParser();
@@ -44,7 +54,8 @@ class XmlParser {
   XmlParser& operator=(const XmlParser&) = delete;
 
   // 0, or the first failure. On success the parser stays active until stop(). The file
-  // is read to its end, never by its size.
+  // is read whole before it is parsed, to its end, never by its size. A stop signal ends
+  // the reading with 30, also while a pipe keeps its text back.
   [[nodiscard]] int parseFile(const QString& fileName, bool replaceVariables, const QString& variablesPrefix,
                               const QString& objectPrefix);
   // parseFile over the content of fileName already read whole.
@@ -75,6 +86,7 @@ class XmlParser {
   [[nodiscard]] virtual int endParse() = 0;
 
   bool isActive() const;
+  // stop() was called, or a stop signal came.
   bool isStopRequested() const;
   // The line with which a reader of included files acknowledges an "include" element.
   static void logIncludeRequest(const QString& tag, const QString& callerId, const QString& parentFile,
@@ -99,11 +111,30 @@ class XmlParser {
   [[nodiscard]] static int readWholeFile(const QString& fileName, qint64 limit, QByteArray& content);
   IVariablesGetter* variablesGetter() const { return variablesGetter_; }
   IVariablesSetter* variablesSetter() const { return variablesSetter_; }
+  // From now on this parser's readings count against what the reading of root may take,
+  // for the reader of an included file.
+  void shareBoundsOf(XmlParser& root) { totals_ = root.totals_; }
 
  private:
+  struct ReadTotals {
+    int files = 0;
+    qint64 bytes = 0;
+    qint64 declarationAdditions = 0;
+  };
+
+  // A parser that shares no other's bounds starts a reading of its own; then the file
+  // counts against it. 0, or 506.
+  [[nodiscard]] int beginReading(const QString& fileName);
+  [[nodiscard]] int parseBytes(const QString& fileName, const QByteArray& content, bool replaceVariables,
+                               const QString& variablesPrefix, const QString& objectPrefix);
   [[nodiscard]] int parseDevice(QIODevice& file, const QString& fileName, bool replaceVariables,
                                 const QString& variablesPrefix, const QString& objectPrefix);
+  [[nodiscard]] int failTooMuchXml(const QString& fileName);
   [[nodiscard]] int readContent();
+  // Reads on to the first start element, measuring the document type declaration on the way.
+  [[nodiscard]] int readToRootElement(bool& found);
+  [[nodiscard]] int measureDeclaration();
+  [[nodiscard]] int cutShortByStop();
   [[nodiscard]] int failTooLong();
   [[nodiscard]] int readVarsElement();
   [[nodiscard]] int readLoadPropertiesElement();
@@ -112,9 +143,9 @@ class XmlParser {
   [[nodiscard]] int readPropertiesFile();
   [[nodiscard]] int readInclude();
   QString absoluteAgainstFile(const QString& path) const;
-  // The file's own table: its "var" elements first, then what the getter held.
-  bool localExists(const QString& name);
-  [[nodiscard]] int setLocal(const QString& name, const QString& value, VariableFlags flags);
+  // The file's own table: its "var" elements first, then what the getter held. A name
+  // known there is set only with replace, and a read-only one keeps its value.
+  [[nodiscard]] int setLocal(const QString& name, const QString& value, VariableFlags flags, bool replace);
 
   bool stopRequested_ = false;
   mutable QMutex stopMutex_;
@@ -140,4 +171,8 @@ class XmlParser {
   bool regularFilesOnly_ = true;
   // Set by readAttribute when an expanded value would outgrow kMaxTextLength.
   bool attributeTooLong_ = false;
+  ReadTotals ownTotals_;
+  ReadTotals* totals_ = &ownTotals_;
+  // The bytes being parsed.
+  const QByteArray* content_ = nullptr;
 };

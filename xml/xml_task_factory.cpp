@@ -1,5 +1,6 @@
 #include "xml/xml_task_factory.h"
 
+#include "core/logger.h"
 #include "tasks/task_callbacks.h"
 #include "xml/xml_task_build.h"
 #include "xml/xml_task_directories.h"
@@ -14,6 +15,8 @@
 #include <memory>
 
 namespace {
+
+const char* const kTag = "XmlTaskFactory";
 
 template <typename T>
 std::unique_ptr<XmlTaskParser> make() {
@@ -96,6 +99,12 @@ int XmlTaskFactory::createParser(const QString& elementName, XmlTaskParser** out
     isMacroCall = true;
   }
   if (!parser) return kNotFound;
+  if (parsersHandedOut_ >= maxTaskElements_) {
+    VLOG_ERROR(kTag) << "Too many task elements: a job may hold " << maxTaskElements_ << " of them. Element: '"
+                     << elementName << "'.";
+    return kTooManyTaskElements;
+  }
+  ++parsersHandedOut_;
 
   parser->setTaskFactory(taskFactory_);
   parser->setVariablesGetter(variablesGetter_);

@@ -151,6 +151,39 @@ TEST_F(FileUtilsTest, OnlyRegularFilesOpenForReading) {
   EXPECT_EQ("Failed to open file: 'f'", openFailureText("f", ReadOpenResult::CannotOpen));
 }
 
+// The command line's files are read whatever they are: a pipe to its writer's end, in
+// more than one read takes; a directory is no file, and a limit still holds.
+TEST_F(FileUtilsTest, AnyFileIsReadWholeToItsEnd) {
+  ASSERT_TRUE(testing_support::makeFifo(at("fifo")));
+  const QByteArray piped(100000, 'p');  // more than one read takes, within what one argument may hold
+  const struct {
+    const char* name;
+    QString path;
+    qint64 limit;
+    const char* writes;  // a writer of the FIFO first
+    ReadOpenResult result;
+    QByteArray content;
+  } cases[] = {
+      {"regular file", at("file.txt"), 1, nullptr, ReadOpenResult::Opened, "x"},
+      {"regular file beyond the limit", at("file.txt"), 0, nullptr, ReadOpenResult::TooLarge, "untouched"},
+      {"pipe", at("fifo"), piped.size(), "p", ReadOpenResult::Opened, piped},
+      {"pipe beyond the limit", at("fifo"), piped.size() - 1, "p", ReadOpenResult::TooLarge, "untouched"},
+      {"device", "/dev/null", 1, nullptr, ReadOpenResult::Opened, ""},
+      {"directory", at("dir"), 1, nullptr, ReadOpenResult::CannotOpen, "untouched"},
+      {"missing", at("absent"), 1, nullptr, ReadOpenResult::CannotOpen, "untouched"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcess writer;
+    if (c.writes) testing_support::startFifoWriter(writer, c.path, piped);
+    QByteArray content = "untouched";
+    EXPECT_EQ(c.result, readAnyFile(c.path, c.limit, content));
+    EXPECT_EQ(c.content, content);
+    writer.kill();
+    writer.waitForFinished();
+  }
+}
+
 // Copies go through a file without a name where the system allows it, else through a
 // named temporary file: every copy test runs both ways.
 class FileCopyTest : public FileUtilsTest, public ::testing::WithParamInterface<bool> {

@@ -1,6 +1,7 @@
 #include "core/log_appenders.h"
 #include "core/logger.h"
 #include "core/logger_clock.h"
+#include "core/memory_reserve.h"
 #include "platform/process_ids.h"
 #include "test_support.h"
 
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <thread>
 
 using testing_support::ScopedLogCapture;
@@ -113,6 +116,36 @@ TEST(LogManagerTest, BytesAreDecodedByTheirLengthSoANulDoesNotCutThem) {
   logger::logInfo(capture.manager(), "T") << QByteArray("a\0b", 3);
   ASSERT_EQ(1u, capture.log().entries.size());
   EXPECT_EQ(QString::fromUtf8("a\0b", 3), capture.log().entries[0].text);
+}
+
+// A statement ends in its destructor, where a failure to allocate must not end the
+// program: the reserve is let go and the line written again, cut short when it is
+// itself what took the memory.
+TEST(LogManagerTest, AStatementThatRunsOutOfMemoryIsWrittenAgainWithTheReserveLetGo) {
+  class FailingOnce : public logger::ILogManagerBase {
+   public:
+    void addRef() override {}
+    void release() override {}
+    void writeRaw(const QString&) override {}
+    void write(const logger::LogEntry& entry) override {
+      if (++calls_ % 2 == 1) throw std::bad_alloc();
+      written << entry.text;
+    }
+    QStringList written;
+
+   private:
+    int calls_ = 0;
+  };
+  const auto writesBoth = [] {
+    FailingOnce manager;
+    logger::logError(&manager, "T") << "short";
+    logger::logError(&manager, "T") << QString(5000, 'x');
+    const QStringList expected{"short", QString(logger::LogClient::kLineKeptWhenMemoryRanOut, 'x') +
+                                            "... (memory ran out)"};
+    return memoryRanOut() && manager.written == expected;
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(writesBoth() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 // Records what it receives, tagged with its own number, into a list shared by all.

@@ -335,6 +335,10 @@ TEST(VariablesSnapshotTest, SeesTheGetterAsItWasWhenTaken) {
   ASSERT_EQ(0, store.set("new", "x"));
   ASSERT_EQ(0, store.remove("c"));
   ASSERT_EQ(0, store.set("B", "again"));
+  // Gone and back again: each still as it was when the snapshot was taken.
+  ASSERT_EQ(0, store.set("c", "back"));
+  ASSERT_EQ(0, store.remove("new"));
+  ASSERT_EQ(0, store.set("new", "x"));
   EXPECT_EQ(before, seen(snapshot, names));
   EXPECT_EQ(before, seen(copied, names));
   EXPECT_EQ((QStringList{"a: missing", "b: missing", "c: missing", "new: missing"}), seen(empty, names));
@@ -344,7 +348,7 @@ TEST(VariablesSnapshotTest, SeesTheGetterAsItWasWhenTaken) {
   EXPECT_TRUE(flags.readOnly);
   EXPECT_EQ(4u, flags.category);
 
-  const QStringList later{"a=1", "b=again", "c: missing", "new=x"};
+  const QStringList later{"a=1", "b=again", "c=back", "new=x"};
   {
     VariablesSnapshot second(&store);
     EXPECT_EQ(later, seen(second, names));

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
+#include <utility>
+#include <vector>
+
 // Hostile inputs run through the real program: each ends with a clear line and a non-zero
 // exit code, in bounded memory, instead of crashing, hanging or passing for a success.
 // They must end, not be fast: the suite's timeout catches a hang.
@@ -96,6 +101,123 @@ TEST(HostileInputEndToEnd, EachEndsWithItsCodeAndAClearLine) {
     EXPECT_FALSE(r.logHas("[Echo] inside")) << "not even the task before the bad element";
     EXPECT_FALSE(r.logHas("after the root")) << "nothing of the document is run";
   }
+}
+
+// What one reading of a job builds in total is bounded, whatever its files look like:
+// each ends at once with a line naming the file where the bound was passed.
+TEST(HostileInputEndToEnd, WhatAJobBuildsInTotalIsBounded) {
+  const auto includes = [](const QString& file, int times) {
+    return "<includes>" + QString("<include file='" + file + "'/>\n").repeated(times) + "</includes>";
+  };
+  const auto declaring = [](const QString& declarations, const QString& body) {
+    return "<?xml version='1.0'?>\n<!DOCTYPE project [" + declarations + "]>\n<project>\n" + body +
+           "\n</project>\n";
+  };
+  const QString entity = "<!ENTITY e '" + QString(4000, 'x') + "'>";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<QString, QString>> files;  // DIR stands for the directory
+    int code;
+    QStringList logLines;
+    QStringList arguments = {"-job", "job.xml"};
+  };
+  const Case cases[] = {
+      {"files that include the next one 300 times: 27 million tasks",
+       {{"job.xml", "<project>" + includes("b.xml", 300) + "</project>"},
+        {"b.xml", "<project>" + includes("c.xml", 300) + "</project>"},
+        {"c.xml", "<project><tasks>" + QString("<echo message='x'/>\n").repeated(300) + "</tasks></project>"}},
+       507,
+       {"[XmlTaskFactory] Too many task elements: a job may hold 200000 of them. Element: 'echo'.",
+        "[JobXmlParser] Failed to create task-parser with name: 'echo'. Error: 507. This XML file: 'DIR/c.xml'.",
+        "[Mgr] [Start] Failed to load jobs. Error: 507"}},
+      {"files that include the next one 30 times, down to an empty one read 27 000 times",
+       {{"job.xml", "<project>" + includes("b.xml", 30) + "</project>"},
+        {"b.xml", "<project>" + includes("c.xml", 30) + "</project>"},
+        {"c.xml", "<project>" + includes("d.xml", 30) + "</project>"},
+        {"d.xml", "<project/>"}},
+       506,
+       {"[XmlParser] Too much XML: with 'DIR/d.xml' one reading would read more than 10000 files, counting an "
+        "included file each time it is included.",
+        "[JobXmlParser] Failed to parse included XML file: 'DIR/d.xml'. This XML file: 'DIR/c.xml'.",
+        "[Mgr] [Start] Failed to load jobs. Error: 506"}},
+      {"an entity of 4 000 characters used 200 000 times in an attribute",
+       {{"job.xml", declaring(entity, "<tasks><echo message='" + QString("&e;").repeated(200000) + "'/></tasks>")}},
+       508,
+       {"[XmlParser] The document type declaration of 'DIR/job.xml' makes its entity references and default "
+        "attributes add more than 1048576 characters, with the files read before it. Line: 2",
+        "[Mgr] [Start] Failed to load jobs. Error: 508"}},
+      {"the same in the text of a writefile",
+       {{"job.xml", declaring(entity, "<tasks><writefile file='DIR/out.txt'><text>" +
+                                          QString("&e;").repeated(200000) + "</text></writefile></tasks>")}},
+       508,
+       {"[XmlParser] The document type declaration of 'DIR/job.xml' makes its entity references",
+        "[Mgr] [Start] Failed to load jobs. Error: 508"}},
+      {"a long default value of an attribute that every element gets",
+       {{"job.xml", declaring("<!ATTLIST var comment CDATA '" + QString(4000, 'x') + "'>",
+                              "<vars>" + QString("<var name='a' value='1'/>\n").repeated(1000) + "</vars>")}},
+       508,
+       {"[XmlParser] The document type declaration of 'DIR/job.xml' makes its entity references"}},
+      {"entities of several files that together pass the bound",
+       {{"job.xml", declaring(entity, "<vars><var name='a' value='" + QString("&e;").repeated(200) + "'/></vars>" +
+                                          includes("part.xml", 1))},
+        {"part.xml", declaring(entity, "<vars><var name='b' value='" + QString("&e;").repeated(100) + "'/></vars>")}},
+       508,
+       {"[XmlParser] The document type declaration of 'DIR/part.xml' makes its entity references",
+        "[JobXmlParser] Failed to parse included XML file: 'DIR/part.xml'. This XML file: 'DIR/job.xml'."}},
+      {"a 'build rules' file whose entity is used 200 000 times",
+       {{"varkel.xml", declaring(entity, "<solutions><solution type='files' name='p' comment='" +
+                                            QString("&e;").repeated(200000) + "'/></solutions>")},
+        {"job.xml", "<project><tasks><echo message='unreached'/></tasks></project>"}},
+       508,
+       {"[XmlParser] The document type declaration of 'DIR/varkel.xml' makes its entity references",
+        "[Mgr] [Start] Failed to load projects. Error: 508"},
+       {"-pmanifest", "varkel.xml", "-job", "job.xml"}},
+      {"a file of 9 MiB included again and again: 64 MiB of XML",
+       {{"job.xml", "<project>" + includes("big.xml", 8) + "</project>"},
+        {"big.xml", "<project><!--" + QString(9 * 1024 * 1024, 'c') + "--></project>"}},
+       506,
+       {"[XmlParser] Too much XML: with 'DIR/big.xml' the files of one reading would hold more than 67108864 bytes "
+        "together.",
+        "[JobXmlParser] Failed to parse included XML file: 'DIR/big.xml'. This XML file: 'DIR/job.xml'. Line: 8."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VarkelRun v;
+    ASSERT_READY(v);
+    for (const auto& file : c.files) v.write(file.first, v.inDir(file.second));
+    const RunResult r = v.run(c.arguments);
+    EXPECT_FALSE(r.crashed);
+    EXPECT_EQ(r.exitCode, c.code & 0xff) << qPrintable(r.log.right(3000));
+    for (const QString& line : c.logLines) EXPECT_TRUE(r.logHas(v.inDir(line))) << qPrintable(v.inDir(line));
+    EXPECT_FALSE(r.logHas("[Echo] unreached"));
+    EXPECT_FALSE(QFileInfo::exists(v.path("out.txt")));
+  }
+}
+
+// Memory that runs out, here while a job of many tasks is read, ends the run through its
+// finish: a line says so, the stage that failed is logged, and the run exits with 8.
+TEST(HostileInputEndToEnd, MemoryThatRunsOutEndsTheRunThroughItsFinish) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own memory does not fit under a limit of the address space";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer's own memory does not fit under a limit of the address space";
+#endif
+#endif
+  VarkelRun v;
+  ASSERT_READY(v);
+  // The run alone takes about 60 MB of address space; its tasks would take 150 MB more.
+  v.write("limited.sh", "#!/bin/sh\nexec prlimit --as=134217728 \"$@\"\n", true);
+  v.setLauncher(v.path("limited.sh"));
+  const QString task = "<echo message='" + QString(100, 'm') + "'/>\n";
+  v.writeJob("job.xml", "<tasks>\n" + task.repeated(150000) + "<echo message='unreached'/>\n</tasks>");
+  const RunResult r = v.runJob();
+  EXPECT_FALSE(r.crashed) << "ended by the signal " << r.endSignal << qPrintable(r.err.right(2000));
+  EXPECT_EQ(8, r.exitCode) << qPrintable(r.log.right(3000));
+  EXPECT_TRUE(r.logHas("[Mgr] Memory ran out: the run ends.\r\n")) << qPrintable(r.log.right(3000));
+  EXPECT_TRUE(r.logHas("[Mgr] [Start] Failed to load jobs. Error: 8\r\n"));
+  EXPECT_TRUE(r.logHas("[Mgr] Finish. Show message: 1. Play sound: 1. Result: 8\r\n"));
+  EXPECT_FALSE(r.logHas("[Echo] unreached"));
 }
 
 // A path of the command line is expanded like any text, and fails like any text.

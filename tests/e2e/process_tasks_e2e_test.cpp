@@ -250,11 +250,14 @@ TEST(ProcessTasksEndToEnd, ARunStuckOutsideItsTasksIsGivenUpOrEndedByALaterStopS
     SCOPED_TRACE(c.name);
     ProcessJob job;
     ASSERT_READY(job);
-    // A job file that is a pipe without a writer: reading it waits for ever.
-    ASSERT_TRUE(testing_support::makeFifo(job.path("job.xml")));
+    // Every wait of the run gives up at a stop: here the open of the job file never returns.
+    job.write("stuck.sh", "#!/bin/sh\nLD_PRELOAD=" VARKEL_BINARY_DIR "/libstuck_open.so exec \"$@\"\n", true);
+    job.setLauncher(job.path("stuck.sh"));
+    job.writeTasks("<echo message='unreached'/>");
+    QFile::rename(job.path("job.xml"), job.path("stuck.xml"));
     QProcess p;
-    job.start(p, {"-job", job.path("job.xml")});
-    ASSERT_TRUE(job.waitForOutput(p, job.path("job.xml").toUtf8()));  // the command line, logged
+    job.start(p, {"-job", job.path("stuck.xml")});
+    ASSERT_TRUE(job.waitForOutput(p, job.path("stuck.xml").toUtf8()));  // the command line, logged
     QProcess::execute("kill", {"-TERM", QString::number(p.processId())});
     QThread::msleep(c.secondAfterMs);
     QProcess::execute("kill", {"-TERM", QString::number(p.processId())});

@@ -239,7 +239,7 @@ TEST(WriteFileEndToEnd, AStopDuringALargeWriteLeavesNoTemporaryFile) {
     // The task's own lines only: its text is not logged.
     v.writeJob("job.xml", v.inDir("<tasks>\n<setvar name='log.filter.task.details' value='0'/>\n"
                                   "<writefile file='DIR/d/big.txt' truncate='yes'>" +
-                                  item.repeated(8) + "</writefile>\n</tasks>"));
+                                  item.repeated(6) + "</writefile>\n</tasks>"));
     QProcess p;
     v.start(p, {"-job", "job.xml"});
     ASSERT_TRUE(traced_run::waitForOpenFileIn(p, v.path("varkel"), v.path("d")));
@@ -249,7 +249,7 @@ TEST(WriteFileEndToEnd, AStopDuringALargeWriteLeavesNoTemporaryFile) {
     EXPECT_NE(0, r.exitCode);
     EXPECT_EQ(QStringList{"big.txt"}, entriesOf(v.path("d")));
     const qint64 size = QFileInfo(v.path("d/big.txt")).size();
-    EXPECT_TRUE(size == 4 || size == 8 * 400 * 1024 * 25) << size;
+    EXPECT_TRUE(size == 4 || size == 6 * 400 * 1024 * 25) << size;
   }
 }
 

@@ -71,6 +71,17 @@ TEST(BoundedReferences, AChainIsCutBeforeTheReaderWouldPassTheBound) {
   }
 }
 
+// The readers refuse it before they build a character of what its entities add, so its
+// references are never expanded: the harness leaves it whole instead of building all of
+// that to count them.
+TEST(BoundedReferences, AnInputWhoseDeclarationAddsTooMuchStaysWhole) {
+  const QByteArray bomb = "<?xml version='1.0'?>\n<!DOCTYPE project [<!ENTITY e '" + QByteArray(4000, 'x') +
+                          "'>]>\n<project><tasks><echo message='" + QByteArray("&e;").repeated(300) +
+                          "'/><echo message='" + QByteArray("&#36;{a}").repeated(20) + "'/></tasks></project>\n";
+  EXPECT_EQ(bomb, fuzz::withBoundedXmlReferences(bomb));
+  EXPECT_EQ(0, fuzz::referencesIn(bomb));
+}
+
 TEST(BoundedReferences, AnInputWithinTheBoundStaysWhole) {
   for (const QByteArray& input : {chain(9, "&#36;"), inUtf16(chain(9, "$")), QByteArray("<project/>"), QByteArray()})
     EXPECT_EQ(input, fuzz::withBoundedXmlReferences(input));
