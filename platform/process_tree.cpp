@@ -263,7 +263,10 @@ int sweep(Clock::time_point killFrom) {
       }
       targets.push_back(target);
     }
-    if (targets.empty()) break;
+    // A walk that found only processes that ended before they were signalled looks again:
+    // one of them may have started another just before it ended.
+    if (targets.empty() && (found.empty() || Clock::now() >= limit)) break;
+    if (targets.empty()) continue;
     // In the grace, until they have all ended: what they leave behind is looked for then.
     waitForEnd(targets, killing ? std::min(now + std::chrono::milliseconds(kKillWaitMs), limit) : killFrom);
     closeAll(targets);

@@ -145,17 +145,13 @@ int listenForStopSignals(IStopSignalListener* listener) {
   if (installWakeHandler()) g_runThread = ::gettid();
   g_listener = listener;
 
-  sigset_t stops;
-  sigset_t previous;
-  ::sigemptyset(&stops);
-  for (int signal : kStopSignals) ::sigaddset(&stops, signal);
-  ::sigaddset(&stops, SIGCHLD);
-  ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
-  pthread_t thread;
-  const int created = ::pthread_create(&thread, nullptr, &watch, nullptr);
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  int created = 0;
+  startBlockingStopSignals([&created] {
+    pthread_t thread;
+    created = ::pthread_create(&thread, nullptr, &watch, nullptr);
+    if (created == 0) ::pthread_detach(thread);
+  });
   if (created != 0) return created;
-  ::pthread_detach(thread);
 
   for (int signal : kStopSignals) {
     struct sigaction old;

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -125,30 +126,45 @@ TEST(StopEndToEnd, TheGraceRunsOutForEveryProcessAtOnceHoweverLateItCame) {
       {"hands itself on to a new process every 0.1 s", "sleep 0.1\nDIR/chain.sh &\n"},
       {"starts one like itself 1 s after its start and waits for it", "sleep 1\nDIR/chain.sh &\nwait\n"},
   };
-  for (const auto& program : programs) {
-    for (const bool stopped : {true, false}) {
-      SCOPED_TRACE(std::string(program.name) + (stopped ? ", stopped" : ", at the run's end"));
-      StopJob job;
-      ASSERT_READY(job);
-      job.write("chain.sh", QString(start) + program.rest, true);
-      job.writeTasks(job.inDir(QString("<exec exe='DIR/chain.sh' show='no' waittime='200'/>\n<system cmd='sleep ") +
-                               (stopped ? "100" : "0.5") + "'/>"));
-      const RunResult r = stopped ? job.runAndStop({"-job", "job.xml"}, "TERM") : job.runJob();
-      if (stopped)
-        EXPECT_EQ(kSigTerm, r.endSignal) << "exit code " << r.exitCode;
-      else
-        EXPECT_EQ(0, r.exitCode) << qPrintable(r.log);
-      const QString before = job.read("pids");
-      // Longer than either program takes to make a new process.
-      QThread::msleep(1500);
-      const QStringList pids = job.read("pids").split('\n', Qt::SkipEmptyParts);
-      EXPECT_EQ(before, job.read("pids")) << "the program went on after the run";
-      job.write("halt", "");
-      for (const QString& pid : pids) {
-        if (testing_support::processEnds(pid, 0)) continue;
-        ADD_FAILURE() << "still running: " << pid.toStdString();
-        QProcess::execute("kill", {"-KILL", pid});
-      }
+  struct Run {
+    const char* program;  // its name
+    const char* rest;
+    bool stopped;
+    // A pause of 30 ms between a walk that finds a process and its signal: the process
+    // the walk found has often ended by then, and its successor lives.
+    bool heldOpen;
+  };
+  std::vector<Run> runs;
+  for (const auto& program : programs)
+    for (const bool stopped : {true, false}) runs.push_back({program.name, program.rest, stopped, false});
+  runs.push_back({programs[0].name, programs[0].rest, false, true});
+  for (const Run& run : runs) {
+    SCOPED_TRACE(std::string(run.program) + (run.stopped ? ", stopped" : ", at the run's end") +
+                 (run.heldOpen ? ", each signal 30 ms after its walk" : ""));
+    StopJob job;
+    ASSERT_READY(job);
+    if (run.heldOpen) {
+      job.setEnv("LD_PRELOAD", VARKEL_BINARY_DIR "/libslow_pidfd.so");
+      job.setEnv("VARKEL_TEST_PIDFD_DELAY_MS", "30");
+    }
+    job.write("chain.sh", QString(start) + run.rest, true);
+    job.writeTasks(job.inDir(QString("<exec exe='DIR/chain.sh' show='no' waittime='200'/>\n<system cmd='sleep ") +
+                             (run.stopped ? "100" : "0.5") + "'/>"));
+    const RunResult r = run.stopped ? job.runAndStop({"-job", "job.xml"}, "TERM") : job.runJob();
+    if (run.stopped)
+      EXPECT_EQ(kSigTerm, r.endSignal) << "exit code " << r.exitCode;
+    else
+      EXPECT_EQ(0, r.exitCode) << qPrintable(r.log);
+    const QString before = job.read("pids");
+    // Longer than either program takes to make a new process.
+    QThread::msleep(1500);
+    const QStringList pids = job.read("pids").split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(before, job.read("pids")) << "the program went on after the run";
+    job.write("halt", "");
+    for (const QString& pid : pids) {
+      if (testing_support::processEnds(pid, 0)) continue;
+      ADD_FAILURE() << "still running: " << pid.toStdString();
+      QProcess::execute("kill", {"-KILL", pid});
     }
   }
 }
