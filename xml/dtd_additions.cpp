@@ -104,12 +104,17 @@ class Additions {
 
   // The length of the text once read. Its own reference (the reader refuses such a
   // cycle) counts nothing more.
+  // Entities nested deeper than kMaxNesting count as too much: no real declaration nests
+  // so, and measuring a chain of any depth would take a stack of its depth.
   qint64 measured(Measured& m) {
     if (m.length >= 0) return m.length;
     if (m.measuring) return 0;
+    if (nesting_ >= kMaxNesting) return limit_ + 1;
     m.measuring = true;
+    ++nesting_;
     qint64 literal = 0;
     const qint64 added = in(m.text, &literal);
+    --nesting_;
     m.measuring = false;
     return m.length = plus(m.text.size() - literal, added);
   }
@@ -147,7 +152,9 @@ class Additions {
     }
   }
 
+  static constexpr int kMaxNesting = 256;
   qint64 limit_;
+  int nesting_ = 0;
   QHash<QString, Measured> entities_;
   QHash<QString, std::vector<Measured>> defaults_;
 };

@@ -15,7 +15,7 @@
 // The additions of body (the document after its declaration) under the declared entities
 // and the declaration's text as the reader gives it (parameter entities expanded).
 // Comments, CDATA sections and processing instructions add nothing. Counting ends past
-// limit: the result is then limit + 1.
+// limit: the result is then limit + 1, as it is for entities nested more than 256 deep.
 qint64 dtdAdditions(QStringView body, const QXmlStreamEntityDeclarations& entities, QStringView declaration,
                     qint64 limit);
 

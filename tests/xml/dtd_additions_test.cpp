@@ -10,6 +10,15 @@ QByteArray declared(const char* declarations, const char* body) {
   return QByteArray("<?xml version='1.0'?>\n<!DOCTYPE p [") + declarations + "]>\n" + body + "\n";
 }
 
+// Entities e0 to e<n-1>, each but the last naming the next; the last is "x".
+QByteArray chain(int n) {
+  QByteArray declarations;
+  for (int i = 0; i + 1 < n; ++i)
+    declarations += "<!ENTITY e" + QByteArray::number(i) + " '&e" + QByteArray::number(i + 1) + ";'>";
+  declarations += "<!ENTITY e" + QByteArray::number(n - 1) + " 'x'>";
+  return declared(declarations.constData(), "<p>&e0;</p>");
+}
+
 // Each case is a document and what reading it adds, as Qt's reader builds it.
 TEST(DtdAdditionsTest, CountsWhatReferencesAndDefaultAttributesAdd) {
   const char* const entity = "<!ENTITY e 'abcd'>";
@@ -41,6 +50,8 @@ TEST(DtdAdditionsTest, CountsWhatReferencesAndDefaultAttributesAdd) {
        declared("<!ENTITY e '<q/><q/>'><!ATTLIST q a CDATA '12345'>", "<p>&e;</p>"), 18},
       {"an entity that refers to itself counts once", declared("<!ENTITY e 'ab&e;'>", "<p>&e;</p>"), 2},
       {"counting ends past the limit", declared(entity, "<p>&e;&e;&e;&e;&e;</p>"), 11, 10},
+      {"entities nested 256 deep", chain(256), 1},
+      {"nested deeper: too much, however deep, and measured without a stack of that depth", chain(200000), 1001},
       {"a byte-order mark and CR LF line ends",
        "\xef\xbb\xbf<?xml version='1.0'?>\r\n<!DOCTYPE p [\r\n<!ENTITY e 'abcd'>\r\n]>\r\n<p>&e;&e;&e;</p>\r\n", 12},
       {"a document in UTF-16",
