@@ -182,14 +182,6 @@ ReadOpenResult openRegularFile(QFile& file, const QString& path, QIODevice::Open
   return ReadOpenResult::CannotOpen;
 }
 
-bool openAnyFile(QFile& file, const QString& path, QIODevice::OpenMode mode) {
-  int fd = -1;
-  if (path.isEmpty() || platform::openFileForReading(fileSystemPath(path), &fd) != 0) return false;
-  if (file.open(fd, mode | QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return true;
-  platform::closeDescriptor(fd);
-  return false;
-}
-
 ReadOpenResult readRegularFile(const QString& path, qint64 limit, QByteArray& content) {
   if (path.isEmpty()) return ReadOpenResult::CannotOpen;
   int error = 0;

@@ -111,10 +111,6 @@ enum class ReadOpenResult { Opened, NotRegularFile, CannotOpen, TooLarge, Stoppe
 // followed); a FIFO or a device is refused at once instead of blocking the run.
 ReadOpenResult openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode);
 
-// Opens any file for reading, a pipe too (which may wait for a writer): for the driver's
-// own files. True when opened.
-bool openAnyFile(QFile& file, const QString& path, QIODevice::OpenMode mode);
-
 // Reads such a file whole into content, as openRegularFile would open it: TooLarge when
 // it holds more than limit bytes.
 ReadOpenResult readRegularFile(const QString& path, qint64 limit, QByteArray& content);

@@ -2,6 +2,7 @@
 
 #include "core/file_utils.h"
 #include "core/logger.h"
+#include "platform/file_name_codec.h"
 #include "platform/file_system.h"
 #include "platform/stop_signals.h"
 
@@ -54,6 +55,8 @@ LeftRunningPrograms::LeftRunningPrograms() {
   }
   context_ = new QObject;
   context_->moveToThread(&thread_);
+  // Its writes to the log and the console hold their locks: a stop must cut them short.
+  QMetaObject::invokeMethod(context_, [] { platform::wakeThisThreadAtStop(); }, Qt::QueuedConnection);
 }
 
 LeftRunningPrograms::~LeftRunningPrograms() {
@@ -65,6 +68,7 @@ LeftRunningPrograms::~LeftRunningPrograms() {
       context_,
       [this] {
         endAll();
+        platform::stopWakingThisThread();
         // Once the thread's loop has returned.
         context_->deleteLater();
       },
@@ -121,7 +125,7 @@ void LeftRunningPrograms::passOn(Program& program, int channel) {
     if (output.file && !output.failed && output.file->write(bytes) != bytes.size()) {
       // The file is left alone from here; the output still goes to the log.
       output.failed = true;
-      VLOG_ERROR(kTag) << "Failed to write file: '" << output.path << "': " << output.file->errorString() << ".";
+      VLOG_ERROR(kTag) << "Failed to write file: '" << platform::readableName(output.path) << "': " << output.file->errorString() << ".";
     }
     QByteArray& unfinished = program.unfinished[channel];
     unfinished += bytes;

@@ -116,7 +116,8 @@ int ProcessHelper::run(int* exitCode, bool* finished, const QString& program,
   stop();
   if (catchOutput_ && !outputFile.isEmpty() && noOutput_ && !outputIsDevice_ && !leftRunning) removeFile(outputFile);
   if (!startError.isNull()) {
-    VLOG_ERROR(kTag) << "Failed to start process. Command: " << program << ". Error: " << startError;
+    VLOG_ERROR(kTag) << "Failed to start process. Command: " << platform::readableName(program)
+                     << ". Error: " << startError;
     return kFailedToStart;
   }
   return outputFailed_ ? kOutputNotWritten : 0;
@@ -173,7 +174,8 @@ QString ProcessHelper::startProcess(const QString& program, const QStringList& a
   // Held until the child is started: past PATH_MAX it enters the directory through it.
   const platform::ChildDirectory childDirectory(directory);
   if (childDirectory.error() != 0)
-    return directory + QStringLiteral(": ") + platform::fileErrorText(static_cast<unsigned>(childDirectory.error()));
+    return platform::readableName(directory) + QStringLiteral(": ") +
+           platform::fileErrorText(static_cast<unsigned>(childDirectory.error()));
   process_->setWorkingDirectory(childDirectory.path());
 
   registration_ = std::make_unique<platform::ChildRegistration>();
@@ -249,7 +251,7 @@ void ProcessHelper::onProcessErrorOccurred(QProcess::ProcessError error) {
     QMutexLocker lock(&commandMutex_);
     command = command_;
   }
-  VLOG_ERROR(kTag) << "Process error occurred. Command: " << command
+  VLOG_ERROR(kTag) << "Process error occurred. Command: " << platform::readableName(command)
                    << ". Error: " << static_cast<int>(error);
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 const QLatin1String kTag("Mgr");
 
-// What a run being given up has for its last line and the end of its processes.
+// What a run being given up has for its last line.
 constexpr int kLastStepsMs = 1000;
 
 // Set once a run is being given up: its end belongs to the stop's thread from then on.
@@ -58,13 +58,13 @@ class Policy final : public platform::IStopSignalListener {
   // nothing here waits on it.
   [[noreturn]] static void giveUp(int signal, const QString& line) {
     g_givingUp.store(true);
-    // A write that blocks for good (a log on a file system that hangs) must not outlive it.
-    platform::dieBySignalWithin(signal, kLastStepsMs);
+    // A file half written under a name of its own would stay beside its target.
+    platform::removePendingTemporaryFiles();
     // Nothing the run logs from here on may follow the line.
     logger::sealLog(0);
     (void)platform::endDescendants(0);
-    // A file half written under a name of its own would stay beside its target.
-    platform::removePendingTemporaryFiles();
+    // A write that blocks for good (a log on a file system that hangs) must not outlive it.
+    platform::dieBySignalWithin(signal, kLastStepsMs);
     logger::writeLastLine(logger::LogError, kTag, line);
     const QByteArray text = line.toUtf8() + '\n';
     (void)platform::writeStandardErrorAtOnce(text.constData(), static_cast<std::size_t>(text.size()));

@@ -95,7 +95,7 @@ int writeAllTo(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     // The stop's signal cuts a blocked write short; a console no one reads must not
     // take it up again.
-    if (stopSignal() != 0) return writeAfterStop(fd, data, size, kStopWriteWaitMs, true);
+    if (stopSignal() != 0) return writeAfterStop(fd, data, size, kStopWriteWaitMs, isWokenAtStop());
     const ssize_t n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n < 0 ? lastErrno() : EIO;

@@ -93,7 +93,9 @@ int writeWaitingForRoom(int fd, const char* data, std::size_t size, const RoomWa
     const int error = errno;
     if (error == EINTR && !cutShortByStop(error)) continue;
     if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR) return error;
-    int timeout = -1;
+    // Until a stop, in slices: a thread that the stop's tick does not wake (one that reads a
+    // program left running) looks at the stop between them.
+    int timeout = kStopWakeTickMs;
     if (!wait.untilStop || stopSignal() != 0) {
       if (!timed) {
         const bool stalled = wait.stalled && wait.stalled->load();
@@ -107,7 +109,7 @@ int writeWaitingForRoom(int fd, const char* data, std::size_t size, const RoomWa
     }
     if (saidRoom) {
       saidRoom = false;
-      (void)::poll(nullptr, 0, timeout < 0 ? kRoomRetryMs : std::min(timeout, kRoomRetryMs));
+      (void)::poll(nullptr, 0, std::min(timeout, kRoomRetryMs));
       continue;
     }
     // Past the wait the line is tried once more: a terminal does not always wake a writer

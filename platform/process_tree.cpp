@@ -266,7 +266,11 @@ int sweep(Clock::time_point killFrom) {
     // A walk that found only processes that ended before they were signalled looks again:
     // one of them may have started another just before it ended.
     if (targets.empty() && (found.empty() || Clock::now() >= limit)) break;
-    if (targets.empty()) continue;
+    if (targets.empty()) {
+      // Not at once: a child that has ended but is not collected yet is found again.
+      std::this_thread::sleep_for(std::chrono::milliseconds(kLookStepMs));
+      continue;
+    }
     // In the grace, until they have all ended: what they leave behind is looked for then.
     waitForEnd(targets, killing ? std::min(now + std::chrono::milliseconds(kKillWaitMs), limit) : killFrom);
     closeAll(targets);

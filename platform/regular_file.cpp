@@ -3,6 +3,7 @@
 #include "platform/file_io.h"
 #include "platform/file_system_detail.h"
 #include "platform/path_at.h"
+#include "platform/stop_signals.h"
 
 #include <QFile>
 
@@ -118,7 +119,7 @@ int openAt(const QString& path, int flags, int* fd) {
   int handle;
   do {
     handle = ::openat(at.dir(), at.name(), flags | O_CLOEXEC, 0666);
-  } while (handle < 0 && errno == EINTR);
+  } while (handle < 0 && errno == EINTR && !cutShortByStop(EINTR));
   if (handle < 0) return lastErrno();
   *fd = handle;
   return 0;
@@ -126,19 +127,9 @@ int openAt(const QString& path, int flags, int* fd) {
 
 }  // namespace
 
-int openFileForReading(const QString& path, int* fd) {
-  const int rc = openAt(path, O_RDONLY, fd);
-  if (rc != 0) return rc;
-  // As QFile: a directory opens, but is no file to read.
-  struct stat info;
-  const int error = ::fstat(*fd, &info) != 0 ? lastErrno() : S_ISDIR(info.st_mode) ? EISDIR : 0;
-  if (error == 0) return 0;
-  ::close(*fd);
-  *fd = -1;
-  return error;
+int openFileForWriting(const QString& path, int* fd) {
+  return openAt(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, fd);
 }
-
-int openFileForWriting(const QString& path, int* fd) { return openAt(path, O_WRONLY | O_CREAT | O_TRUNC, fd); }
 
 namespace {
 

@@ -53,6 +53,8 @@ int g_wakeRead = -1;
 int g_wakeWrite = -1;
 pid_t g_owner = 0;
 pid_t g_runThread = 0;
+// Other threads that the stop's tick wakes; 0 for a free slot.
+std::atomic<pid_t> g_wokenThreads[8] = {};
 IStopSignalListener* g_listener = nullptr;
 
 void onWake(int) {}
@@ -129,7 +131,11 @@ void* watch(void*) {
       const long long after = monotonicMs() - g_firstSignalMs.load();
       wakeAt = told([after] { return g_listener->onTimeUp(after); });
     }
-    if (seen > 0 && g_runThread > 0) (void)::tgkill(g_owner, g_runThread, wakeSignal());
+    if (seen > 0) {
+      if (g_runThread > 0) (void)::tgkill(g_owner, g_runThread, wakeSignal());
+      for (const std::atomic<pid_t>& woken : g_wokenThreads)
+        if (const pid_t tid = woken.load(); tid > 0) (void)::tgkill(g_owner, tid, wakeSignal());
+    }
   }
 }
 
@@ -168,6 +174,31 @@ int listenForStopSignals(IStopSignalListener* listener) {
 }
 
 int stopSignal() { return g_stopSignal.load(); }
+
+void wakeThisThreadAtStop() {
+  if (!installWakeHandler()) return;
+  const pid_t self = ::gettid();
+  for (std::atomic<pid_t>& slot : g_wokenThreads) {
+    pid_t free = 0;
+    if (slot.compare_exchange_strong(free, self)) return;
+  }
+}
+
+void stopWakingThisThread() {
+  const pid_t self = ::gettid();
+  for (std::atomic<pid_t>& slot : g_wokenThreads) {
+    pid_t mine = self;
+    slot.compare_exchange_strong(mine, 0);
+  }
+}
+
+bool isWokenAtStop() {
+  const pid_t self = ::gettid();
+  if (self == g_runThread) return true;
+  for (const std::atomic<pid_t>& slot : g_wokenThreads)
+    if (slot.load() == self) return true;
+  return false;
+}
 
 bool cutShortByStop(int error) { return error == EINTR && g_stopSignal.load() != 0; }
 

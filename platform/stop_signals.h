@@ -37,6 +37,14 @@ int stopSignal();
 bool cutShortByStop(int error);
 constexpr int kStopWakeTickMs = 50;
 
+// The calling thread is woken by the stop's tick too, as the run's thread is, until it
+// asks no more: a thread that may block in a write that the run's thread then waits on
+// (one that reads a program left running and logs what it writes). At most eight.
+void wakeThisThreadAtStop();
+void stopWakingThisThread();
+// Whether the calling thread is woken so: the run's thread or one that asked.
+bool isWokenAtStop();
+
 // The signal that wakes a thread of this program out of a blocking call, caught by a
 // handler that does nothing (without SA_RESTART); false where it cannot be installed.
 int wakeSignal();

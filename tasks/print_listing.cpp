@@ -3,10 +3,9 @@
 #include "core/logger.h"
 #include "core/path_utils.h"
 #include "platform/file_name_codec.h"
-#include "platform/regular_file.h"
+#include "platform/whole_file.h"
 #include "tasks/result_codes.h"
 
-#include <QFile>
 
 int printListing(const QString& tag, std::uint64_t taskId, const QString& file, const QString& listing) {
   return printListing(tag, taskId, file, listing, listing);
@@ -16,22 +15,16 @@ int printListing(const QString& tag, std::uint64_t taskId, const QString& file, 
                  const QString& logged) {
   int code = task_codes::kOk;
   if (!file.isEmpty()) {
-    QFile output;
-    int fd = -1;
-    if (platform::openFileForWriting(fileSystemPath(file), &fd) != 0 ||
-        !output.open(fd, QIODevice::WriteOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
-      if (fd >= 0 && !output.isOpen()) platform::closeDescriptor(fd);
+    // Replaced whole, in its turn, as writefile replaces a file.
+    platform::WriteStep failedAt = platform::WriteStep::Open;
+    const unsigned error = platform::writeWholeFile(fileSystemPath(file), listing.toUtf8(), failedAt);
+    if (error != 0 && failedAt == platform::WriteStep::Open) {
       VLOG_ERROR(tag) << "Failed to open file: '" << platform::readableName(file) << "'. Task ID: " << taskId;
-      code = task_codes::kCannotOpenFile;
-    } else {
-      const QByteArray bytes = listing.toUtf8();
-      const bool written = output.write(bytes) == bytes.size();
-      output.close();
-      if (!written || output.error() != QFileDevice::NoError) {
-        VLOG_ERROR(tag) << "Failed to write file: '" << platform::readableName(file) << "'. Task ID: " << taskId;
-        code = task_codes::kCannotOpenFile;
-      }
+    } else if (error != 0) {
+      VLOG_ERROR(tag) << "Failed to write file: '" << platform::readableName(file)
+                      << "': " << platform::fileErrorText(error, failedAt) << ". Task ID: " << taskId;
     }
+    if (error != 0) code = task_codes::kCannotOpenFile;
   }
   VLOG_INFO(tag) << logged;
   return code;

@@ -77,7 +77,7 @@ int TaskExec::execute(IVariablesExpander* expander, IVariablesSetter* setter, co
     const QLatin1String lineEnd("\r\n");
     const QString in = indent(1);
     QString text = QLatin1String("Task ID: ") + QString::number(getId()) + QLatin1String(". Try to execute: \r\n");
-    text += in + QLatin1String("Exe: ") + exe + lineEnd;
+    text += in + QLatin1String("Exe: ") + platform::readableName(exe) + lineEnd;
     text += in + QLatin1String("Directory: ") + platform::readableName(dir) + lineEnd;
     text += in + QLatin1String("Waiting time: ") + waitText + lineEnd;
     text += in + QLatin1String("Show: ") + show + lineEnd;

@@ -4,9 +4,9 @@
 #include "core/path_utils.h"
 #include "core/variables.h"
 #include "platform/file_name_codec.h"
+#include "platform/file_system.h"
 #include "tasks/task_runner.h"
 
-#include <QDir>
 
 #include <QMutexLocker>
 #include <QStringList>
@@ -35,7 +35,7 @@ QString TaskProject::getOutput(IVariablesExpander* expander) { return getTaskOut
 
 QString TaskProject::getAbsoluteOutput(IVariablesExpander* expander) {
   const QString output = getOutput(expander);
-  return output.isEmpty() ? output : makeAbsolutePath(QDir::currentPath(), output);
+  return output.isEmpty() ? output : makeAbsolutePath(platform::currentDirectory(), output);
 }
 
 QString TaskProject::getOutSubdir(const QString& projectName, IVariablesExpander* expander,

@@ -310,6 +310,9 @@ struct UnreadLogCase {
   const char* name;
   bool terminal;
   bool secondSignal;  // SIGINT after SIGTERM, well within the grace
+  // The program is left running when its waiting time runs out, and its output goes on
+  // into the log from a thread of its own, which is then the one stuck in a log write.
+  bool leftRunning = false;
 };
 
 // The run is stuck in a log write when the stop comes: it winds up by itself within the
@@ -330,9 +333,13 @@ TEST_P(LogNoOneReads, HoldsNoStopUp) {
   if (!log->ok()) GTEST_SKIP() << "cannot make such a log here";
   // The program's output goes into the log until it is full; the program and what it
   // started ignore SIGTERM, and end by SIGKILL after the grace.
-  v.writeJob("job.xml", v.inDir("<tasks><exec exe='/bin/sh' show='yes' catchoutput='yes'><arg value='-c'/>"
-                                "<arg value=\"trap '' TERM; sleep 100 &amp; touch DIR/started; "
-                                "yes 'a line for a log that no one reads' | head -c 2000000; wait\"/></exec></tasks>"));
+  v.writeJob("job.xml", v.inDir(QString("<tasks><exec exe='/bin/sh' show='yes' catchoutput='yes'") +
+                                (c.leftRunning ? " waittime='200'" : "") +
+                                "><arg value='-c'/>"
+                                "<arg value=\"trap '' TERM; sleep 100 &amp; touch DIR/started; " +
+                                (c.leftRunning ? "sleep 1; " : "") +
+                                "yes 'a line for a log that no one reads' | head -c 2000000; wait\"/></exec>" +
+                                (c.leftRunning ? "<system cmd='sleep 100'/>" : "") + "</tasks>"));
   QProcess p;
   p.setStandardOutputFile(QProcess::nullDevice());
   v.start(p, {"-job", "job.xml"});
@@ -344,7 +351,7 @@ TEST_P(LogNoOneReads, HoldsNoStopUp) {
   ASSERT_EQ(QProcess::Running, p.state());
   // The program keeps it open; the test would wait for a writer to read it back.
   QFile::remove(logPath);
-  QThread::msleep(200);  // into its write
+  QThread::msleep(c.leftRunning ? 1500 : 200);  // into its write
   QProcess::execute("kill", {"-TERM", QString::number(p.processId())});
   if (c.secondSignal) {
     QThread::msleep(1300);
@@ -363,7 +370,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LogNoOneReads,
                          ::testing::Values(UnreadLogCase{"NamedPipe", false, false},
                                            UnreadLogCase{"NamedPipeThenASecondSignal", false, true},
                                            UnreadLogCase{"Terminal", true, false},
-                                           UnreadLogCase{"TerminalThenASecondSignal", true, true}),
+                                           UnreadLogCase{"TerminalThenASecondSignal", true, true},
+                                           UnreadLogCase{"NamedPipeWithAProgramLeftRunning", false, false, true},
+                                           UnreadLogCase{"TerminalWithAProgramLeftRunning", true, false, true}),
                          [](const ::testing::TestParamInfo<UnreadLogCase>& row) { return row.param.name; });
 
 }  // namespace

@@ -124,6 +124,8 @@ TEST(FileNamesEndToEnd, ControlCharactersInNamesAreShownByTheirBytesAndForgeNoLi
                                 "<copy file='DIR/src/lf&#10;INJECTED.txt' tofile='DIR/one/cr&#13;INJECTED.txt'/>\n"
                                 "<rename src='DIR/one/cr&#13;INJECTED.txt' newname='tab&#9;INJECTED.txt'/>\n"
                                 "<mkdir dir='DIR/made/ls&#8232;INJECTED'/>\n"
+                                "<exec exe='DIR/src/lf&#10;INJECTED.txt' dir='DIR/made/ls&#8232;INJECTED'\n"
+                                "      catchoutput='yes' output='DIR/made/out&#10;INJECTED.txt' failonerror='no'/>\n"
                                 "<delete><fileset dir='DIR/out'><include name='*'/></fileset></delete>\n"
                                 "<printprojects details='yes' file='DIR/projects.txt'/>\n"
                                 "</tasks>"));

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Every entry below dir, relative, sorted; directories end in "/".
@@ -89,26 +91,30 @@ TEST(FileTasksEndToEnd, TheJobCopiesDeletesRenamesWritesFindsAndPrints) {
 }
 
 // A listing that cannot go into the file it names fails the print task, and with it the
-// run, unless the task says failonerror="no"; the log still gets the listing.
+// run, unless the task says failonerror="no"; the log still gets the listing. A named pipe
+// that no one reads is such a file: it holds nothing up.
 TEST(FileTasksEndToEnd, APrintTaskWhoseFileCannotBeWrittenFails) {
   for (const char* element : {"printvars", "printprojects"}) {
-    SCOPED_TRACE(element);
-    VarkelRun v;
-    ASSERT_READY(v);
-    v.writeJob("job.xml", QString("<tasks>\n"
-                                  "<%1 file='DIR/missing/list.txt' resultvar='r' failonerror='no'/>\n"
-                                  "<echo message='result ${r}'/>\n"
-                                  "<%1 file='DIR/missing/list.txt'/>\n"
-                                  "<echo message='not reached'/>\n"
-                                  "</tasks>")
-                              .arg(element)
-                              .replace("DIR", v.path(".")));
-    const RunResult r = v.runJob();
-    EXPECT_EQ(20, r.exitCode) << qPrintable(r.log.right(2000));
-    EXPECT_TRUE(r.logHas("[Echo] result 20\r\n"));
-    EXPECT_TRUE(r.logHas("Failed to open file: '" + v.path("./missing/list.txt") + "'"));
-    EXPECT_TRUE(r.logHas(" list:\n\n"));
-    EXPECT_FALSE(r.logHas("not reached"));
+    for (const char* target : {"missing/list.txt", "pipe"}) {
+      SCOPED_TRACE(std::string(element) + " into " + target);
+      VarkelRun v;
+      ASSERT_READY(v);
+      ASSERT_EQ(0, ::mkfifo(QFile::encodeName(v.path("pipe")).constData(), 0600));
+      v.writeJob("job.xml", QString("<tasks>\n"
+                                    "<%1 file='DIR/%2' resultvar='r' failonerror='no'/>\n"
+                                    "<echo message='result ${r}'/>\n"
+                                    "<%1 file='DIR/%2'/>\n"
+                                    "<echo message='not reached'/>\n"
+                                    "</tasks>")
+                                .arg(element, target)
+                                .replace("DIR", v.path(".")));
+      const RunResult r = v.runJob();
+      EXPECT_EQ(20, r.exitCode) << qPrintable(r.log.right(2000));
+      EXPECT_TRUE(r.logHas("[Echo] result 20\r\n"));
+      EXPECT_TRUE(r.logHas("Failed to open file: '" + v.path(QString("./") + target) + "'"));
+      EXPECT_TRUE(r.logHas(" list:\n\n"));
+      EXPECT_FALSE(r.logHas("not reached"));
+    }
   }
 }
 
