@@ -390,7 +390,9 @@ void XmlParser::logIncludeRequest(const QString& tag, const QString& callerId, c
 }
 
 bool XmlParser::isElement(const QString& name) const {
-  return isActive() && reader_.name().compare(name, Qt::CaseInsensitive) == 0;
+  if (!isActive()) return false;
+  if (nameWatcher_) nameWatcher_(reader_.name().toString(), name, false);
+  return reader_.name().compare(name, Qt::CaseInsensitive) == 0;
 }
 
 bool XmlParser::readNextStartElement() { return isActive() && reader_.readNextStartElement(); }
@@ -401,6 +403,7 @@ void XmlParser::skipCurrentElement() {
 
 bool XmlParser::readAttribute(const QString& name, QString& out) {
   if (!isActive()) return false;
+  if (nameWatcher_) nameWatcher_(reader_.name().toString(), name, true);
   const QXmlStreamAttributes attributes = reader_.attributes();
   if (!attributes.hasAttribute(name)) return false;
   QString value = attributes.value(name).toString();

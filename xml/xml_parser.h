@@ -12,7 +12,9 @@
 #include <QString>
 #include <QXmlStreamReader>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 // Receives the "include" elements of a file; whoever reads included files implements it.
 class IXmlParserCallback {
@@ -78,6 +80,11 @@ class XmlParser {
   void setIncludeCallback(IXmlParserCallback* callback) { includeCallback_ = callback; }
   void setVariablesGetter(IVariablesGetter* getter) { variablesGetter_ = getter; }
   void setVariablesSetter(IVariablesSetter* setter) { variablesSetter_ = setter; }
+
+  // Told every element name and attribute name the reader asks for, with the element it
+  // stands on: the written reference of a file format checks itself against its reader.
+  using NameWatcher = std::function<void(const QString& standingOn, const QString& asked, bool isAttribute)>;
+  void setNameWatcher(NameWatcher watcher) { nameWatcher_ = std::move(watcher); }
 
  protected:
   [[nodiscard]] virtual int beginParse() = 0;
@@ -175,4 +182,5 @@ class XmlParser {
   ReadTotals* totals_ = &ownTotals_;
   // The bytes being parsed.
   const QByteArray* content_ = nullptr;
+  NameWatcher nameWatcher_;
 };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QDirIterator>
 #include <QRegularExpression>
 
 namespace {
@@ -145,6 +147,50 @@ TEST(BuildRulesEndToEnd, AScanThatFailsEndsTheRunBeforeTheTasks) {
     EXPECT_TRUE(r.logHas("[Mgr] [Start] Failed to load projects. Error: " + QString::number(c.code) + "\r\n"));
     EXPECT_FALSE(r.logHas("not reached"));
     EXPECT_TRUE(r.err.contains("| Error: " + QString::number(c.code) + ".\n")) << qPrintable(r.err);
+  }
+}
+
+// The example of docs/build-rules.md, run as the reference says, and with the two changes
+// it names: no configuration, and a property file that leaves the manual out.
+TEST(BuildRulesEndToEnd, TheReferenceExampleDeliversWhatItSays) {
+  const QString example = QFileInfo(QStringLiteral(VARKEL_TEST_DATA_DIR "/../../examples/rules")).absoluteFilePath();
+  const auto filesBelow = [](const QString& dir) {
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      QFile file(path);
+      const QString content = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : "?";
+      out << QDir(dir).relativeFilePath(path) + "=" + content.section('\n', 0, 0);
+    }
+    out.sort();
+    return out;
+  };
+  const QString manual[] = {"share/manual/index.txt=stamp prints the date.",
+                            "share/manual/usage/run.txt=Run stamp without arguments."};
+  const struct {
+    const char* name;
+    QStringList more;
+    QStringList expected;
+  } cases[] = {
+      {"as written",
+       {"-config", "debug"},
+       {"bin/stamp=#!/bin/sh", "etc/lite.conf=edition=lite", "lib/libstampd.so=debug library", manual[0], manual[1]}},
+      {"no configuration, no manual",
+       {"-properties", "nomanual.properties"},
+       {"bin/stamp=#!/bin/sh", "etc/lite.conf=edition=lite", "lib/libstamp.so=release library"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VarkelRun v;
+    ASSERT_READY(v);
+    v.write("nomanual.properties", "stamp.manual=no\n");
+    const RunResult r =
+        v.run(QStringList{"-pmanifest", example + "/varkel.xml", "-build", "stamp", "-output", "rules-example"} +
+              c.more);
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.log);
+    EXPECT_EQ(filesBelow(v.path("rules-example")), c.expected);
+    EXPECT_TRUE(QFileInfo(v.path("rules-example/bin/stamp")).isExecutable());
   }
 }
 
