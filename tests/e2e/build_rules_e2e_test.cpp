@@ -194,4 +194,36 @@ TEST(BuildRulesEndToEnd, TheReferenceExampleDeliversWhatItSays) {
   }
 }
 
+// Only the directory of -pmanifest counts: the file it names is neither read nor needed,
+// a path without a file name names its parent, and a missing directory gives way to the
+// program's directory, with a warning.
+TEST(BuildRulesEndToEnd, TheScanStartsInTheDirectoryOfTheManifestPath) {
+  const struct {
+    const char* manifest;
+    const char* projects;
+    bool warned;
+  } cases[] = {
+      {"top/rules/missing.xml", "rules", false},
+      {"top/rules/other.xml", "rules", false},
+      {"top/rules", "top", false},
+      {"gone/varkel.xml", "home", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.manifest);
+    VarkelRun v;
+    ASSERT_READY(v);
+    v.write("varkel.xml", rules({}, "<solution type='files' name='home'/>"));
+    v.write("top/varkel.xml", rules({}, "<solution type='files' name='top'/>"));
+    v.write("top/rules/varkel.xml", rules({}, "<solution type='files' name='rules'/>"));
+    v.write("top/rules/other.xml", rules({}, "<solution type='files' name='other'/>"));
+    v.writeJob("job.xml",
+               "<tasks><setvar name='all' value='GetAllProjects()' asexpression='yes'/>"
+               "<echo message='projects ${all}'/></tasks>");
+    const RunResult r = v.run({"-pmanifest", c.manifest, "-job", "job.xml"});
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.log);
+    EXPECT_TRUE(r.logHas(QString("[Echo] projects ") + c.projects + "\r\n")) << qPrintable(r.log);
+    EXPECT_EQ(r.logHas("[Scan] Directory to scan 'Build rules' files not found."), c.warned);
+  }
+}
+
 }  // namespace
