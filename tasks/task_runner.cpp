@@ -173,9 +173,13 @@ int startTask(const QString& logTag, ITask* task, IVariablesExpander* expander, 
     return core_codes::kTextTooLong;
   };
 
+  // A project named by a refused text is not looked for: the task is refused below.
   if (task->isProjectTask() && task->isAttachedToProject()) {
-    const int code = prepareProjectTask(logTag, task, projectNamesOf(task, expander), preprocessor);
-    if (code != 0) return code;
+    const ProjectNames names = projectNamesOf(task, expander);
+    if (!ownTexts.hit()) {
+      const int code = prepareProjectTask(logTag, task, names, preprocessor);
+      if (code != 0) return code;
+    }
   }
   const bool refusedInPreparation = ownTexts.hit();
 

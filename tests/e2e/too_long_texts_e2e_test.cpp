@@ -95,6 +95,8 @@ TEST(TooLongTextsEndToEnd, TaskWhoseTextFailsToExpandChangesNothingAndEndsByItsF
        "<system ATTRS cmd='touch DIR/data/touched' exitcodevar='${x}${x}'/>", "System"},
       {"copy of a project's files",
        "<libs ATTRS name='proj' output='DIR/out' filesetids='all' configuration='${x}${x}'/>", "CopyProjectFiles"},
+      {"copy of a project whose name is refused", "<libs ATTRS name='pro${x}${x}' output='DIR/out'/>", "Mgr"},
+      {"build of a project whose name is refused", "<build ATTRS name='pro${x}${x}' output='DIR/out'/>", "Mgr"},
       {"echo", "<echo ATTRS message='${x}${x}'/>", "Echo"},
       {"exit", "<exit ATTRS error='yes' message='${x}${x}'/>", "Exit"},
       {"messagebox", "<messagebox ATTRS message='${x}${x}'/>", "Messagebox"},
@@ -118,7 +120,7 @@ TEST(TooLongTextsEndToEnd, TaskWhoseTextFailsToExpandChangesNothingAndEndsByItsF
       EXPECT_TRUE(r.logHas(kTooLong)) << qPrintable(r.log.right(3000));
       EXPECT_TRUE(r.logHas(QString("[") + c.tag +
                            "] Nothing was done: a text of the task would be longer than 16777216 characters. "
-                           "Error: 703. Task ID: "))
+                           "Error: 703. Task "))
           << qPrintable(r.log.right(3000));
       EXPECT_EQ(!failOnError, r.logHas("[Echo] after 703\r\n")) << qPrintable(r.log.right(3000));
       if (QString(c.name) == "mkdir in a loop") {
