@@ -121,7 +121,7 @@ int listDirectorySorted(WalkDirectory& dir, std::vector<platform::DirEntry>& out
   return 0;
 }
 
-bool listsNothing(int error) { return error == 0 || platform::isGoneOrUnreadable(error); }
+bool listsNothing(int error) { return error == 0 || platform::isGone(error); }
 
 QString listFailureReason(const WalkDirectory& dir, int error) {
   if (dir.depth() > platform::kMaxWalkDepth)

@@ -69,9 +69,9 @@ using WalkDirectory = platform::DirectoryCursor;
 // by name ignoring case. 0, or errno when it cannot be read (out is then empty).
 [[nodiscard]] int listDirectorySorted(WalkDirectory& dir, std::vector<platform::DirEntry>& out);
 
-// Whether a directory that could not be listed for that error has nothing to walk: the
-// user may not read it, or it is gone (or no directory any more). Any other failure
-// would leave files out unseen.
+// Whether a directory that could not be listed for that error has nothing to walk: it is
+// gone (or no directory any more). Any other failure, a listing the user may not make
+// too, would leave files out unseen.
 bool listsNothing(int error);
 // Why the walk's directory could not be listed, for the log.
 QString listFailureReason(const WalkDirectory& dir, int error);

@@ -135,8 +135,8 @@ int TaskDelete::deleteInDirectory(const FileSetFilter& filter, WalkDirectory& di
                                   bool verbose) {
   std::vector<platform::DirEntry> entries;
   const int listed = listDirectorySorted(directory, entries);
-  // An unreadable directory lists nothing; one that cannot be listed otherwise would
-  // keep its files unseen.
+  // A directory gone meanwhile lists nothing; one that cannot be listed otherwise, also
+  // for want of permission, would keep its files unseen.
   if (!listsNothing(listed)) {
     VLOG_ERROR(kName) << "Failed to remove the files of the directory '" << platform::readableName(dir)
                       << "': " << listFailureReason(directory, listed) << ". Task ID: " << getId();
