@@ -25,7 +25,7 @@ bool fileExists(const QString& path) {
 int lookupError(const QString& path) {
   int error = 0;
   if (!path.isEmpty()) (void)platform::entryKindThroughLinks(fileSystemPath(path), &error);
-  return platform::isNameTooLong(error) ? error : 0;
+  return error;
 }
 
 QString lookupFailureText(const QString& path, int error) {

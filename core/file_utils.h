@@ -17,8 +17,9 @@
 bool dirExists(const QString& path);
 // Anything at all: a file, a directory, a link.
 bool fileExists(const QString& path);
-// Why nothing can be told of what lies at path, where an answer above was false: a name
-// in it longer than the file system takes (ENAMETOOLONG); 0 when the answer holds.
+// Why nothing can be told of what lies at path, where an answer above was false: a
+// directory on the way the user may not search (EACCES), a name longer than the file
+// system takes (ENAMETOOLONG), any failure but "nothing there"; 0 when the answer holds.
 int lookupError(const QString& path);
 // "Cannot tell whether '<path>' exists: <reason>", for the log.
 QString lookupFailureText(const QString& path, int error);

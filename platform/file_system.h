@@ -29,10 +29,6 @@ FileId fileIdOfOpen(int fd);
 // does not end.
 bool isSameOrAboveDirectory(const QString& dir, const QString& path);
 
-// Whether a lookup failed for a name longer than the file system takes (ENAMETOOLONG):
-// nothing can be told of what such a path names.
-bool isNameTooLong(int error);
-
 // Copies the regular file at source (a link there is followed) into a new file beside
 // target, gives it the source's permission bits and renames it over target, so that a
 // failure leaves target as it was and no temporary file behind. A link at target is

@@ -61,4 +61,60 @@ TEST(RefusedPathsEndToEnd, ADirectoryOfAFileSetThatMayNotBeListedFailsTheTask) {
   }
 }
 
+// priv, root's and mode 700, holds f.txt and sub: nobody cannot tell whether anything
+// below it exists, and every task that looks such a path up fails with its own code.
+TEST(RefusedPathsEndToEnd, APathBelowADirectoryThatMayNotBeSearchedCannotBeTold) {
+  if (!canRunAsNobody()) GTEST_SKIP() << "cannot switch to the user nobody here";
+  const struct {
+    const char* name;
+    const char* tasks;  // @F is DIR/priv/f.txt, @S is DIR/priv/sub
+    const char* path;   // the path the line names
+    int result;
+    QString tag;
+  } cases[] = {
+      {"delete of a file", "<delete file='@F'/>", "@F", 323, "[Delete] "},
+      {"delete of a directory", "<delete dir='@S'/>", "@S", 322, "[Delete] "},
+      {"delete of a file set", "<delete><fileset dir='@S'/></delete>", "@S", 323, "[Delete] "},
+      {"copy of a file", "<copy file='@F' tofile='DIR/work/c.txt'/>", "@F", 74, "[TaskCopyFiles] "},
+      {"copy into a directory", "<copy file='DIR/job.xml' todir='@S/new'/>", "@S/new", 74, "[TaskCopyFiles] "},
+      {"copy of a file set", "<copy todir='DIR/work/out'><fileset dir='@S'/></copy>", "@S", 74, "[TaskCopyFiles] "},
+      {"findinfile", "<findinfile file='@F' text='x' valuevar='found'/>", "@F", 20, "[FindInFile] "},
+      {"writefile", "<writefile file='@F' openexisting='yes'><text>x</text></writefile>", "@F", 20, "[WriteFile] "},
+      {"versionfileread", "<versionfileread file='@F' valuevar='v'/>", "@F", 20, "[VersionFileRead] "},
+      {"versionfilewrite", "<versionfilewrite file='@F' value='1,2,3,4'/>", "@F", 20, "[VersionFileWrite] "},
+      {"loadproperties", "<loadproperties file='@F'/>", "@F", 20, "[LoadProperties] "},
+      {"rename", "<rename src='@F' newname='x.txt'/>", "@F", 75, "[Rename] "},
+      {"setcurrdir", "<setcurrdir dir='@S'/>", "@S", 324, "[SetCurrDir] "},
+      {"exec in a directory", "<exec exe='/bin/true' dir='@S'/>", "@S", 81,
+       "[ProcessHelper] Failed to start process. Command: /bin/true. Error: "},
+      {"condition on a file", "<echo message='ran' condition=\"ExistsFile('@F')\"/>", "@F", 5, "[Interpreter] "},
+      {"condition on a directory", "<echo message='ran' condition=\"ExistsDir('@S')\"/>", "@S", 5, "[Interpreter] "},
+      {"file set of a project", "<libs name='proj' output='DIR/work/out' filesetids='all'/>", "@F", 74,
+       "[Utils.CopyFiles] "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VarkelRun v;
+    ASSERT_READY(v);
+    v.write("priv/f.txt", "#define INTVER 1,1,1,1\n");
+    v.write("priv/sub/g.txt", "g");
+    v.writeFilesProject("proj", v.path("priv"), "f.txt");
+    const auto placed = [&v](QString text) {
+      return v.inDir(text.replace("@F", "DIR/priv/f.txt").replace("@S", "DIR/priv/sub"));
+    };
+    v.writeJob("job.xml", "<tasks>\n" + placed(c.tasks) + "\n</tasks>");
+    ASSERT_TRUE(prepareForNobody(v, "priv"));
+    runAsNobody(v);
+
+    const RunResult r = v.run({"-pmanifest", "varkel.xml", "-job", "job.xml"});
+    EXPECT_EQ(c.result % 256, r.exitCode) << qPrintable(r.log.right(3000));
+    EXPECT_TRUE(r.logHas(c.tag + "Cannot tell whether '" + placed(c.path) + "' exists: Permission denied"))
+        << qPrintable(r.log.right(3000));
+    EXPECT_FALSE(r.log.contains("not found")) << qPrintable(r.log.right(3000));
+    EXPECT_FALSE(r.logHas("[Echo] ran"));
+    EXPECT_EQ("#define INTVER 1,1,1,1\n", v.read("priv/f.txt"));
+    EXPECT_EQ("g", v.read("priv/sub/g.txt"));
+  }
+}
+
 }  // namespace
