@@ -53,9 +53,10 @@ void allowUnnamedCopyFiles(bool allowed);
 [[nodiscard]] int removeFileEntryAt(DirectoryCursor& dir, const QString& name);
 
 // Removes path with everything below it, hidden entries included, at any depth up to
-// kMaxWalkDepth; a link anywhere is removed as the link. 0 when nothing is there.
-// Directories whose bits refuse the removal are widened for their owner. What could be
-// removed is gone on failure. A set stop flag ends it between two entries with ECANCELED.
+// kMaxWalkDepth; a link anywhere is removed as the link. 0 when nothing is there, also
+// when another process removes entries, or the whole tree, meanwhile. Directories whose
+// bits refuse the removal are widened for their owner. What could be removed is gone on
+// failure. A set stop flag ends it between two entries with ECANCELED.
 [[nodiscard]] int removeTree(const QString& path, const std::atomic<bool>* stop = nullptr);
 
 // rename(2); a file or link moved to another file system is copied, then removed.
