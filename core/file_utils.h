@@ -26,13 +26,15 @@ QString lookupFailureText(const QString& path, int error);
 // What lies at path once links are followed, asked in one call: None when nothing is
 // there, also for a link that leads nowhere.
 platform::EntryKind entryKindThroughLinks(const QString& path);
-// The directory and every missing parent; true when it exists afterwards.
-bool makePath(const QString& path);
+// The directory and every missing parent; true when it exists afterwards. error, when
+// given, gets why one that is named does not (errno).
+bool makePath(const QString& path, int* error = nullptr);
 // The directory that would hold the file; true at once when the file exists.
 bool makeParentPath(const QString& filePath);
 // Removes a file or a link (never what it points to), even a read-only one; true when
-// nothing is left there. A directory is left in place (false).
-bool removeFile(const QString& path);
+// nothing is left there. A directory is left in place (false). error, when given, gets
+// why the removal failed (errno).
+bool removeFile(const QString& path, int* error = nullptr);
 
 // The path made absolute against the current directory, "." and ".." folded, in the
 // file system's form.
@@ -90,12 +92,14 @@ QString childPath(const QString& dir, const QString& name);
                                  const QString& targetName, bool asLink, const std::atomic<bool>* stop);
 
 // removeFile for an entry of a walk.
-bool removeFileIn(WalkDirectory& dir, const QString& name);
+bool removeFileIn(WalkDirectory& dir, const QString& name, int* error = nullptr);
 
 // Removes a directory with everything in it, or a link to one as the link. True when
-// nothing is left; on failure what could be removed is gone.
-// A set stop flag ends the removal between two entries.
-[[nodiscard]] bool removeDirectoryTree(const QString& path, const std::atomic<bool>* stop = nullptr);
+// nothing is left, also when another process removed some or all of it first; on
+// failure what could be removed is gone, and error, when given, gets the first reason
+// (errno). A set stop flag ends the removal between two entries.
+[[nodiscard]] bool removeDirectoryTree(const QString& path, const std::atomic<bool>* stop = nullptr,
+                                       int* error = nullptr);
 
 // Renames a file, a link or a directory in one step where the system can; 0 or errno.
 [[nodiscard]] int renameEntry(const QString& from, const QString& to);

@@ -4,6 +4,7 @@
 #include "platform/file_system.h"
 #include "platform/file_system_detail.h"
 #include "platform/path_at.h"
+#include "platform/whole_file.h"
 
 #include <QFile>
 
@@ -110,6 +111,13 @@ int removeTree(const QString& path, const std::atomic<bool>* stop) {
   // Gone, also when another process removed what this one could not.
   if (::unlinkat(at.dir(), at.name(), AT_REMOVEDIR) != 0 && errno != ENOENT) return rc != 0 ? rc : lastErrno();
   return 0;
+}
+
+QString treeRemovalFailureText(int error) {
+  // A walk refuses a level past its bound as a path too long.
+  if (error == ENAMETOOLONG)
+    return QStringLiteral("a directory in it lies more than %1 levels below it").arg(kMaxWalkDepth);
+  return fileErrorText(static_cast<unsigned>(error));
 }
 
 }  // namespace platform

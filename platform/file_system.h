@@ -58,6 +58,8 @@ void allowUnnamedCopyFiles(bool allowed);
 // bits refuse the removal are widened for their owner. What could be removed is gone on
 // failure. A set stop flag ends it between two entries with ECANCELED.
 [[nodiscard]] int removeTree(const QString& path, const std::atomic<bool>* stop = nullptr);
+// Why removeTree failed, for a log line; past kMaxWalkDepth levels it says so.
+QString treeRemovalFailureText(int error);
 
 // rename(2); a file or link moved to another file system is copied, then removed.
 [[nodiscard]] int renamePath(const QString& from, const QString& to);

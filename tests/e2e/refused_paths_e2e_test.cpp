@@ -117,4 +117,41 @@ TEST(RefusedPathsEndToEnd, APathBelowADirectoryThatMayNotBeSearchedCannotBeTold)
   }
 }
 
+// ro, root's and mode 755, holds f.txt and sub/g.txt: nobody may look but not remove or
+// make anything there, and each failure line says why.
+TEST(RefusedPathsEndToEnd, TheFailureLinesOfDeleteAndMkdirSayWhy) {
+  if (!canRunAsNobody()) GTEST_SKIP() << "cannot switch to the user nobody here";
+  const struct {
+    const char* name;
+    const char* tasks;
+    int result;
+    const char* logged;
+  } cases[] = {
+      {"mkdir", "<mkdir dir='DIR/ro/new/deeper'/>", 315,
+       "[Mkdir] Failed to create directory 'DIR/ro/new/deeper': Permission denied. Task ID: 1"},
+      {"delete of a file", "<delete file='DIR/ro/f.txt'/>", 323,
+       "[Delete] Failed to remove the file 'DIR/ro/f.txt': Permission denied. Task ID: 1"},
+      {"delete of a directory", "<delete dir='DIR/ro/sub'/>", 322,
+       "[Delete] Failed to remove the directory 'DIR/ro/sub': Permission denied. Task ID: 1"},
+      {"delete of a file set", "<delete><fileset dir='DIR/ro'/></delete>", 323,
+       "[Delete] Failed to remove the file 'DIR/ro/f.txt': Permission denied. Task ID: 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VarkelRun v;
+    ASSERT_READY(v);
+    v.write("ro/f.txt", "f");
+    v.write("ro/sub/g.txt", "g");
+    v.writeJob("job.xml", v.inDir(QString("<tasks>\n") + c.tasks + "\n</tasks>"));
+    ASSERT_TRUE(prepareForNobody(v, "ro", "-R 755"));
+    runAsNobody(v);
+
+    const RunResult r = v.runJob();
+    EXPECT_EQ(c.result % 256, r.exitCode) << qPrintable(r.log.right(3000));
+    EXPECT_TRUE(r.logHas(v.inDir(c.logged))) << qPrintable(r.log.right(3000));
+    EXPECT_EQ("f", v.read("ro/f.txt"));
+    EXPECT_EQ("g", v.read("ro/sub/g.txt"));
+  }
+}
+
 }  // namespace
