@@ -268,20 +268,24 @@ int renameDirectoryReplacing(const QString& from, const QString& to, const std::
       rc = ::renameat(t.dir(), t.name(), t.dir(), aside.constData()) == 0 ? 0 : lastErrno();
   }
   if (rc != 0) return rc;
+  // The old tree by its whole path, for the caller to name where it stays.
+  const QString asidePath =
+      QFile::decodeName(t.isSplit() ? path.left(path.size() - t.nameBytes().size()) + aside : aside);
+  const auto tell = [left, &asidePath](int error) {
+    if (!left) return;
+    left->path = asidePath;
+    left->error = error;
+  };
   rc = detail::renameOverAt(f.dir(), f.nameBytes(), t.dir(), t.nameBytes());
   if (rc != 0) {
-    (void)::renameat(t.dir(), aside.constData(), t.dir(), t.name());  // back where it was; rc tells the failure
+    // Back where it was; rc tells the failure.
+    if (::renameat(t.dir(), aside.constData(), t.dir(), t.name()) != 0) tell(lastErrno());
     return rc;
   }
   // The old tree is this run's alone now: it is removed after the turn.
   turn.release();
-  if (t.isSplit()) aside.prepend(path.left(path.size() - t.nameBytes().size()));
-  const QString asidePath = QFile::decodeName(aside);
   rc = removeTree(asidePath, stop);
-  if (rc != 0 && left) {
-    left->path = asidePath;
-    left->error = rc;
-  }
+  if (rc != 0) tell(rc);
   return 0;
 }
 

@@ -70,7 +70,8 @@ void allowUnnamedCopyFiles(bool allowed);
 [[nodiscard]] int renamePath(const QString& from, const QString& to, const std::atomic<bool>* stop = nullptr);
 
 // What is left of a directory that a rename replaced, where it could not be wholly
-// removed: its hidden name beside the target, and why (ECANCELED for a stop).
+// removed (or, after a failed rename, put back): its hidden name beside the target, and
+// why (ECANCELED for a stop).
 struct LeftOver {
   QString path;
   int error = 0;
@@ -78,7 +79,7 @@ struct LeftOver {
 
 // Renames the directory from over the real directory at to (a link there is replaced
 // as a link): the old one is renamed aside, put back when the rename fails, and
-// removed after it succeeds (left says what resisted removal). Renames onto names of one
+// removed after it succeeds (left says where it stays when either cannot be done). Renames onto names of one
 // directory by runs at once take turns (ETIMEDOUT after 10 s of waiting, EINTR for a
 // stop meanwhile). A set stop flag ends it with ECANCELED before the rename, or ends the
 // old tree's removal between two entries.

@@ -124,6 +124,9 @@ int TaskRename::run(IVariablesExpander* expander, const TextLimitWatch& texts) {
   if (rc != 0) {
     VLOG_ERROR(kName) << "Failed to rename directory '" << platform::readableName(src) << "' to '"
                       << platform::readableName(target) << "': " << reasonOf(rc) << "! Task ID: " << getId();
+    if (!left.path.isEmpty())
+      VLOG_ERROR(kName) << "The old directory '" << platform::readableName(target) << "' could not be put back: it stands at '"
+                        << platform::readableName(left.path) << "': " << reasonOf(left.error) << ". Task ID: " << getId();
     return task_codes::kRenameFailed;
   }
   VLOG_INFO(kName) << "Directory '" << platform::readableName(src) << "' was renamed to '"

@@ -4,6 +4,7 @@
 
 #include "runs_at_once.h"
 #include "small_disk.h"
+#include "traced_run.h"
 #include "varkel_run.h"
 
 #include <QDir>
@@ -155,6 +156,35 @@ TEST(RenameEndToEnd, DirectoryRenamesOntoOneNameByRunsAtOnceTakeTurns) {
   ASSERT_EQ(1, last.size()) << qPrintable(last.join(' '));
   EXPECT_TRUE(QRegularExpression(QString("\\Ar[0-9]\\.%1\\.txt\\z").arg(kRenames)).match(last.first()).hasMatch())
       << qPrintable(last.first());
+}
+
+}  // namespace
+
+namespace {
+
+// The new tree cannot take the old one's place, and the old one cannot be put back
+// (every renameat fails): the failure names where the old tree stands.
+TEST(RenameEndToEnd, AnOldTreeThatCannotBePutBackIsNamedWhereItStands) {
+  if (!traced_run::available()) GTEST_SKIP() << "strace cannot trace a program here";
+  VarkelRun v;
+  ASSERT_READY(v);
+  v.setEnv("LC_ALL", "C");
+  v.write("src/new.txt", "new");
+  v.write("target/old.txt", "old");
+  v.writeJob("job.xml", v.inDir("<tasks>\n<rename src='DIR/src' newname='DIR/target'/>\n</tasks>"));
+  traced_run::inject(v, "renameat:error=EIO");
+  const RunResult r = v.runJob();
+  EXPECT_EQ(75, r.exitCode) << qPrintable(r.log);
+  EXPECT_TRUE(r.logHas("[Rename] Failed to rename directory '" + v.path("src") + "' to '" + v.path("target") +
+                       "': Input/output error! Task ID: 1"))
+      << qPrintable(r.log);
+  const QStringList hidden = entriesOf(v.path("")).filter(QRegularExpression("^\\."));
+  ASSERT_EQ(1, hidden.size()) << qPrintable(hidden.join(' '));
+  EXPECT_TRUE(r.logHas("[Rename] The old directory '" + v.path("target") + "' could not be put back: it stands at '" +
+                       v.path(hidden.first()) + "': Input/output error. Task ID: 1"))
+      << qPrintable(r.log);
+  EXPECT_EQ("old", v.read(hidden.first() + "/old.txt"));
+  EXPECT_EQ("new", v.read("src/new.txt"));
 }
 
 }  // namespace
