@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -185,6 +187,37 @@ TEST(RenameEndToEnd, AnOldTreeThatCannotBePutBackIsNamedWhereItStands) {
       << qPrintable(r.log);
   EXPECT_EQ("old", v.read(hidden.first() + "/old.txt"));
   EXPECT_EQ("new", v.read("src/new.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+// Another holds the turn of the target's directory: a stop ends the wait for it, and
+// both trees stay as they were.
+TEST(RenameEndToEnd, AStopEndsTheWaitForTheTurnAndChangesNothing) {
+  VarkelRun v;
+  ASSERT_READY(v);
+  v.write("src/new.txt", "new");
+  v.write("out/shared/old.txt", "old");
+  v.writeJob("job.xml", v.inDir("<tasks>\n<exec exe='/bin/echo' show='no'><arg value='ready'/></exec>\n"
+                                "<rename src='DIR/src' newname='DIR/out/shared'/>\n</tasks>"));
+  const int other = ::open(QFile::encodeName(v.path("out")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(0, platform::tryWriterTurn(other));
+
+  QProcess p;
+  v.start(p, {"-job", "job.xml"});
+  ASSERT_TRUE(v.waitForOutput(p, "ready"));
+  EXPECT_TRUE(testing_support::someoneWaitsForLock(v.path("out"), kRunTimeoutMs)) << "the run never waited";
+  QProcess::execute("kill", {"-TERM", QString::number(p.processId())});
+  const RunResult r = v.finish(p);
+  EXPECT_TRUE(r.logHas("[Rename] Renaming was interrupted. Error: 30. Task ID: 2")) << qPrintable(r.log.right(3000));
+  EXPECT_TRUE(lastLogLine(r).contains("[Mgr] Finish. The run was stopped by the signal SIGTERM."));
+  EXPECT_EQ("new", v.read("src/new.txt"));
+  EXPECT_EQ(QStringList{"shared"}, entriesOf(v.path("out")));
+  EXPECT_EQ(QStringList{"old.txt"}, entriesOf(v.path("out/shared")));
+  ::close(other);
 }
 
 }  // namespace
