@@ -120,14 +120,16 @@ int TaskRename::run(IVariablesExpander* expander, const TextLimitWatch& texts) {
   }
   platform::LeftOver left;
   const int rc = ::renameDirectoryReplacing(src, target, interruptFlag(), &left);
-  if (rc != 0 && stoppedBy(rc)) return reportInterrupted(kName, "Renaming", getId());
   if (rc != 0) {
-    VLOG_ERROR(kName) << "Failed to rename directory '" << platform::readableName(src) << "' to '"
-                      << platform::readableName(target) << "': " << reasonOf(rc) << "! Task ID: " << getId();
+    const bool stopped = stoppedBy(rc);
+    if (!stopped)
+      VLOG_ERROR(kName) << "Failed to rename directory '" << platform::readableName(src) << "' to '"
+                        << platform::readableName(target) << "': " << reasonOf(rc) << "! Task ID: " << getId();
     if (!left.path.isEmpty())
-      VLOG_ERROR(kName) << "The old directory '" << platform::readableName(target) << "' could not be put back: it stands at '"
-                        << platform::readableName(left.path) << "': " << reasonOf(left.error) << ". Task ID: " << getId();
-    return task_codes::kRenameFailed;
+      VLOG_ERROR(kName) << "The old directory '" << platform::readableName(target)
+                        << "' could not be put back: it stands at '" << platform::readableName(left.path)
+                        << "': " << reasonOf(left.error) << ". Task ID: " << getId();
+    return stopped ? reportInterrupted(kName, "Renaming", getId()) : task_codes::kRenameFailed;
   }
   VLOG_INFO(kName) << "Directory '" << platform::readableName(src) << "' was renamed to '"
                    << platform::readableName(target) << "'. Task ID: " << getId();

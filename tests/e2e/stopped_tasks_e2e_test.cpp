@@ -256,15 +256,17 @@ TEST(StoppedTasksEndToEnd, ARenameOverABigTreeEndsInsideItsRemovalAndNamesWhatIs
   ASSERT_READY(v);
   v.write("new/n.txt", "new");
   makeTree(v.path("old"));
-  v.writeJob("job.xml", v.inDir("<tasks>\n<rename src='DIR/new' newname='DIR/old'/>\n<echo message='next'/>\n</tasks>"));
+  v.writeJob("job.xml",
+             v.inDir("<tasks>\n<rename src='DIR/new' newname='DIR/old'/>\n<echo message='next'/>\n</tasks>"));
   const RunResult r = v.stopAt({"-job", "job.xml"}, "Try to rename");
   expectWoundUpByItself(v, r);
   EXPECT_TRUE(r.logHas("[Rename] Directory '" + v.path("new") + "' was renamed to '" + v.path("old") + "'"))
       << qPrintable(r.log.right(3000));
   EXPECT_EQ("new", v.read("old/n.txt"));
   EXPECT_FALSE(QFileInfo::exists(v.path("new")));
-  const QStringList hidden =
-      QDir(v.path("")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(QRegularExpression("^\\."));
+  const QStringList hidden = QDir(v.path(""))
+                                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                                 .filter(QRegularExpression("^\\."));
   ASSERT_EQ(1, hidden.size()) << "the removal went on to its end";
   EXPECT_TRUE(r.logHas("[Rename] What is left of the old directory '" + v.path("old") + "' stands at '" +
                        v.path(hidden.first()) + "': a stop cut its removal short. Task ID: 1"))
