@@ -152,6 +152,8 @@ FileId fileIdOfOpen(int fd) {
 
 namespace {
 
+bool isSet(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
+
 enum class Placement { New, Exchanged, Replaced };
 
 // The copy at temp takes the target's place. Where the system can, the two swap names,
@@ -186,7 +188,7 @@ int moveAcross(const PathAt& f, const PathAt& t, bool asLink, const std::atomic<
   if (rc != 0) return rc;
   // From here the move ends whole or not at all.
   Placement placed = Placement::New;
-  rc = stop && stop->load(std::memory_order_relaxed) ? ECANCELED : putInPlace(t.dir(), temp, t.nameBytes(), placed);
+  rc = isSet(stop) ? ECANCELED : putInPlace(t.dir(), temp, t.nameBytes(), placed);
   if (rc != 0) {
     (void)::unlinkat(t.dir(), temp.constData(), 0);  // rc tells the failure
     return rc;
@@ -241,8 +243,6 @@ class DirectoryTurn {
  private:
   UniqueFd fd_{-1};
 };
-
-bool isSet(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
 
 }  // namespace
 
