@@ -134,12 +134,11 @@ int TaskRename::run(IVariablesExpander* expander, const TextLimitWatch& texts) {
   VLOG_INFO(kName) << "Directory '" << platform::readableName(src) << "' was renamed to '"
                    << platform::readableName(target) << "'. Task ID: " << getId();
   if (left.error == 0) return task_codes::kOk;
-  const bool stopped = stoppedBy(left.error);
   VLOG_WARNING(kName) << "What is left of the old directory '" << platform::readableName(target) << "' stands at '"
-                      << platform::readableName(left.path)
-                      << "': " << (stopped ? QStringLiteral("a stop cut its removal short") : reasonOf(left.error))
+                      << platform::readableName(left.path) << "': "
+                      << (left.error == ECANCELED ? QStringLiteral("a stop cut its removal short") : reasonOf(left.error))
                       << ". Task ID: " << getId();
-  return stopped ? reportInterrupted(kName, "Renaming", getId()) : task_codes::kOk;
+  return stoppedBy(left.error) ? reportInterrupted(kName, "Renaming", getId()) : task_codes::kOk;
 }
 
 bool TaskRename::stoppedBy(int error) const { return isInterrupted() || platform::cutShortByStop(error); }
