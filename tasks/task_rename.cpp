@@ -134,7 +134,8 @@ int TaskRename::run(IVariablesExpander* expander, const TextLimitWatch& texts) {
   VLOG_INFO(kName) << "Directory '" << platform::readableName(src) << "' was renamed to '"
                    << platform::readableName(target) << "'. Task ID: " << getId();
   if (left.error == 0) return task_codes::kOk;
-  const QString why = left.error == ECANCELED ? QStringLiteral("a stop cut its removal short") : reasonOf(left.error);
+  const QString why = left.error == ECANCELED ? QStringLiteral("a stop cut its removal short")
+                                               : platform::treeRemovalFailureText(left.error);
   VLOG_WARNING(kName) << "What is left of the old directory '" << platform::readableName(target) << "' stands at '"
                       << platform::readableName(left.path) << "': " << why << ". Task ID: " << getId();
   return stoppedBy(left.error) ? reportInterrupted(kName, "Renaming", getId()) : task_codes::kOk;

@@ -3,6 +3,7 @@
 // ends a run stuck outside its tasks, with the stop as the log's last line.
 
 #include "raw_tree.h"
+#include "runs_at_once.h"
 #include "small_disk.h"
 #include "traced_run.h"
 #include "varkel_run.h"
@@ -199,6 +200,41 @@ TEST(StoppedTasksEndToEnd, ACopyOfOneLargeFileEndsInsideIt) {
       ASSERT_EQ(3, QFileInfo(v.path("out/big.bin")).size()) << "not the old file";
       EXPECT_EQ("old", v.read("out/big.bin"));
     }
+  }
+}
+
+// A print task that waits for its file while another process holds the file's writer
+// turn: the stop ends the wait as it ends writefile's, with the stop's code and line, not
+// a failure to open; the file keeps its old text.
+TEST(StoppedTasksEndToEnd, APrintTaskWaitingForItsFileEndsAtTheStop) {
+  for (const char* element : {"printvars", "printprojects"}) {
+    SCOPED_TRACE(element);
+    StoppedRun v;
+    ASSERT_READY(v);
+    v.write("list.txt", "old\n");
+    v.writeJob("job.xml", v.inDir(QString("<tasks>\n<%1 file='DIR/list.txt'/>\n<echo message='next'/>\n</tasks>")
+                                      .arg(element)));
+    QFile held(v.path("list.txt"));
+    ASSERT_TRUE(held.open(QIODevice::ReadWrite));
+    ASSERT_EQ(0, platform::tryWriterTurn(held.handle()));
+    QProcess p;
+    v.start(p, {"-job", "job.xml"});
+    QElapsedTimer timer;
+    timer.start();
+    // Nothing tells of a wait: looked at again every 5 ms.
+    while (runs_at_once::waitersOf(v.path("list.txt")) < 1 && p.state() != QProcess::NotRunning &&
+           !timer.hasExpired(kRunTimeoutMs))
+      QThread::msleep(5);
+    QProcess::execute("kill", {"-TERM", QString::number(p.processId())});
+    const RunResult r = v.finish(p);
+    held.close();
+    const QString tag = element == QString("printvars") ? "[PrintVars] " : "[PrintProjects] ";
+    EXPECT_TRUE(r.logHas(tag + "Writing was interrupted. Error: 30. Task ID: 1\r\n")) << qPrintable(r.log.right(3000));
+    EXPECT_FALSE(r.logHas("Failed to open file")) << qPrintable(r.log.right(3000));
+    EXPECT_TRUE(lastLogLine(r).contains("[Mgr] Finish. The run was stopped by the signal SIGTERM."))
+        << qPrintable(lastLogLine(r));
+    EXPECT_FALSE(r.logHas("[Echo] next"));
+    EXPECT_EQ("old\n", v.read("list.txt"));
   }
 }
 
