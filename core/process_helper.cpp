@@ -36,17 +36,9 @@ std::unique_ptr<QProcess> ProcessHelper::makeProcess() {
 ProcessHelper::~ProcessHelper() {
   stop();
   QMutexLocker lock(&processMutex_);
-  // A child that still runs is ended, without QProcess's warning; one that does not end
-  // within the stop's grace is given up, its object left as it is.
-  if (process_->state() != QProcess::NotRunning) {
-    process_->kill();
-    if (!process_->waitForFinished(platform::kEndGraceMs)) {
-      process_->disconnect(this);
-      (void)process_.release();
-    }
-  }
-  if (process_) collected();
-  registration_.reset();
+  // A child that still runs is ended, without QProcess's warning.
+  closeProcess();
+  collected();
   process_.reset();
   output_.reset();
   leftRunning_.reset();
@@ -203,6 +195,21 @@ void ProcessHelper::waitForEnd(int waitMs) {
   }
 }
 
+void ProcessHelper::closeProcess() {
+  if (process_->state() != QProcess::NotRunning) {
+    process_->kill();
+    // QProcess's own close would wait for it for ever.
+    if (!process_->waitForFinished(platform::kEndGraceMs)) {
+      process_->disconnect(this);
+      (void)process_.release();
+      registration_.reset();
+      process_ = makeProcess();
+      return;
+    }
+  }
+  process_->close();
+}
+
 void ProcessHelper::collected() {
   if (registration_ && process_->state() == QProcess::NotRunning) registration_.reset();
 }
@@ -214,7 +221,7 @@ void ProcessHelper::stop() {
   if (QThread::currentThread() != thread()) return;
   {
     QMutexLocker lock(&processMutex_);
-    if (process_ && closeOnStop_) process_->close();
+    if (process_ && closeOnStop_) closeProcess();
   }
   outputReady_ = false;
   {

@@ -77,6 +77,10 @@ class ProcessHelper : public QObject {
   // the run's reader of programs left running, with its registration and its output.
   void leaveRunning();
   void forwardOutput(QProcess::ProcessChannel channel);
+  // Under the process mutex: ends the child (SIGKILL) and closes its object, waiting no
+  // longer than the stop's grace; a child that outlasts it is given up with its object,
+  // and a new object takes its place.
+  void closeProcess();
   // Under the process mutex: the child's registration ends once the object has its status.
   void collected();
 
