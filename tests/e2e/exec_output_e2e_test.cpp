@@ -207,7 +207,7 @@ TEST(ExecOutputEndToEnd, CaughtOutputReachesTheLogInWholeLines) {
        "\nhalf-line\n"},
       {"a last line without its end", shellExec("echo first; printf last", "DIR/out.txt"), "\nfirst\nlast\n"},
       {"a waiting time that runs out mid-line",
-       shellExec("printf early-; sleep 1; echo late", "DIR/out.txt", "waittime='200'") +
+       shellExec("printf early-; sleep 2; echo late", "DIR/out.txt", "waittime='600'") +
            "<foreach item='i' in='1,2,3,4,5,6'><system cmd='sleep 0.3'/><echo message='tick #{i}'/></foreach>",
        "\nearly-\n"},
       {"two caught programs, one left running",
