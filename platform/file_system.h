@@ -29,10 +29,6 @@ FileId fileIdOfOpen(int fd);
 // does not end.
 bool isSameOrAboveDirectory(const QString& dir, const QString& path);
 
-// Whether a lookup failed for a name longer than the file system takes (ENAMETOOLONG):
-// nothing can be told of what such a path names.
-bool isNameTooLong(int error);
-
 // Copies the regular file at source (a link there is followed) into a new file beside
 // target, gives it the source's permission bits and renames it over target, so that a
 // failure leaves target as it was and no temporary file behind. A link at target is
@@ -57,18 +53,37 @@ void allowUnnamedCopyFiles(bool allowed);
 [[nodiscard]] int removeFileEntryAt(DirectoryCursor& dir, const QString& name);
 
 // Removes path with everything below it, hidden entries included, at any depth up to
-// kMaxWalkDepth; a link anywhere is removed as the link. 0 when nothing is there.
-// Directories whose bits refuse the removal are widened for their owner. What could be
-// removed is gone on failure. A set stop flag ends it between two entries with ECANCELED.
+// kMaxWalkDepth; a link anywhere is removed as the link. 0 when nothing is there, also
+// when another process removes entries, or the whole tree, meanwhile. Directories whose
+// bits refuse the removal are widened for their owner. What could be removed is gone on
+// failure. A set stop flag ends it between two entries with ECANCELED.
 [[nodiscard]] int removeTree(const QString& path, const std::atomic<bool>* stop = nullptr);
+// Why removeTree failed, for a log line; past kMaxWalkDepth levels it says so.
+QString treeRemovalFailureText(int error);
 
-// rename(2); a file or link moved to another file system is copied, then removed.
-[[nodiscard]] int renamePath(const QString& from, const QString& to);
+// rename(2); a file or link moved to another file system is copied beside the target,
+// put in its place, and the source removed. A source whose removal its directory's bits
+// refuse is not copied; one that still cannot be removed gets the target back as it was
+// (swapped back where the system can, else the copy stays beside the source). A set stop
+// flag ends the copy between two pieces with ECANCELED, both names as they were.
+[[nodiscard]] int renamePath(const QString& from, const QString& to, const std::atomic<bool>* stop = nullptr);
+
+// What is left of a directory that a rename replaced, where it could not be wholly
+// removed (or, after a failed rename, put back): its hidden name beside the target, and
+// why (ECANCELED for a stop).
+struct LeftOver {
+  QString path;
+  int error = 0;
+};
 
 // Renames the directory from over the real directory at to (a link there is replaced
 // as a link): the old one is renamed aside, put back when the rename fails, and
-// removed after it succeeds (an old tree that resists removal stays hidden beside).
-[[nodiscard]] int renameDirectoryReplacing(const QString& from, const QString& to);
+// removed after it succeeds (left says where it stays when either cannot be done).
+// Renames onto names of one directory by runs at once take turns (ETIMEDOUT after 10 s
+// of waiting, EINTR for a stop meanwhile). A set stop flag ends it with ECANCELED before the rename, or ends the
+// old tree's removal between two entries.
+[[nodiscard]] int renameDirectoryReplacing(const QString& from, const QString& to,
+                                           const std::atomic<bool>* stop = nullptr, LeftOver* left = nullptr);
 
 // The current directory, also one deeper than PATH_MAX (where Qt's gives nothing);
 // empty when it cannot be told.
