@@ -140,6 +140,28 @@ TEST(ExecOutputEndToEnd, ASlowTerminalAsTheOutputGetsItAll) {
   EXPECT_TRUE(r.logHas("[Echo] code 0 result 0\r\n")) << qPrintable(r.log.right(1500));
 }
 
+// A terminal that no one reads holds the output up only until a stop.
+TEST(ExecOutputEndToEnd, AStopEndsTheWaitForATerminalThatNoOneReads) {
+  testing_support::PseudoTerminal tty;
+  if (!tty.ok()) GTEST_SKIP() << "no pseudo-terminal here";
+  ExecJob job;
+  ASSERT_READY(job);
+  job.writeTasks(shellExec("echo $$ > DIR/flood.pid; echo ready; sleep 0.3; head -c 1000000 /dev/zero", tty.path()) +
+                 "\n<echo message='next'/>");
+  QProcess p;
+  job.start(p, {"-job", "job.xml"});
+  ASSERT_TRUE(job.waitForOutput(p, "ready"));
+  QThread::msleep(1000);  // into the wait for room
+  QProcess::execute("kill", {"-TERM", QString::number(p.processId())});
+  const RunResult r = job.finish(p);
+  EXPECT_EQ(15, r.endSignal);
+  EXPECT_TRUE(lastLogLine(r).endsWith(
+      "[Mgr] Finish. The run was stopped by the signal SIGTERM. Result 30 leaves the process with exit code 143."))
+      << qPrintable(lastLogLine(r));
+  EXPECT_FALSE(r.logHas("[Echo] next"));
+  job.expectEnded({"flood.pid"});
+}
+
 // A run removes no output file but one that it made itself and that got nothing.
 TEST(ExecOutputEndToEnd, AProgramThatWritesNothingTakesNoOutputOfAnotherAway) {
   // Someone else writes the file while the program runs; the program writes nothing.
