@@ -129,6 +129,7 @@ struct NewText {
   const QByteArray* given = nullptr;
   const TextEdit* edit = nullptr;
   qint64 maxOldBytes = 0;
+  bool makeMissing = true;
 };
 
 [[nodiscard]] unsigned rewrite(const QString& path, const NewText& source, bool refuseReadOnly, int waitMs,
@@ -153,6 +154,7 @@ struct NewText {
     QByteArray text;
     const QByteArray* content = source.given;
     if (source.edit) {
+      if (!target.exists && !source.makeMissing) return ENOENT;
       QByteArray old;
       unsigned edit = target.exists ? readOld(target, turn, source.maxOldBytes, old) : 0;
       if (edit == 0) edit = edited(*source.edit, old, text);
@@ -224,10 +226,12 @@ unsigned replaceFile(const QString& path, const QByteArray& content) {
   return replaceFile(path, content, failedAt);
 }
 
-unsigned editFile(const QString& path, qint64 maxOldBytes, int waitMs, const TextEdit& edit, WriteStep& failedAt) {
+unsigned editFile(const QString& path, qint64 maxOldBytes, int waitMs, const TextEdit& edit, WriteStep& failedAt,
+                  bool makeMissing) {
   NewText source;
   source.edit = &edit;
   source.maxOldBytes = maxOldBytes;
+  source.makeMissing = makeMissing;
   return rewrite(path, source, false, waitMs, failedAt);
 }
 

@@ -48,10 +48,11 @@ enum class WriteStep { Open, Write, Restore };
 using TextEdit = std::function<unsigned(const QByteArray& old, QByteArray& text)>;
 
 // As replaceFile, with the new text made from the old one within the same turn, so that
-// writers at once keep each other's changes. The old text of a missing file is empty; a
-// file that cannot be read fails with EACCES, one larger than maxOldBytes with EFBIG.
+// writers at once keep each other's changes. The old text of a missing file is empty, or,
+// where missing files are not made, the edit fails with ENOENT; a file that cannot be read
+// fails with EACCES, one larger than maxOldBytes with EFBIG.
 [[nodiscard]] unsigned editFile(const QString& path, qint64 maxOldBytes, int waitMs, const TextEdit& edit,
-                                WriteStep& failedAt);
+                                WriteStep& failedAt, bool makeMissing = true);
 
 // As replaceFile, provided the file may be written (a read-only file is refused with
 // EACCES); a device or a pipe is written as it is. 0 or errno, with the step that failed.

@@ -172,3 +172,54 @@ TEST(WriteFileRacesEndToEnd, RunsAtOnceThatRewriteOneFileTakeTurns) {
 }
 
 }  // namespace
+
+// A run for each job's tasks, started together at the gate; the files are written into the
+// first run's directory (DIR) before.
+using Files = std::vector<std::pair<QString, QString>>;
+std::vector<RunResult> runJobsTogether(std::vector<std::unique_ptr<VarkelRun>>& runs, const Files& files,
+                                       const QStringList& jobs) {
+  for (std::size_t i = 0; i < static_cast<std::size_t>(jobs.size()); ++i) {
+    runs.push_back(std::make_unique<VarkelRun>());
+    if (!runs.back()->ok()) ADD_FAILURE() << "cannot copy the program";
+  }
+  VarkelRun& first = *runs.front();
+  first.write("gate", "");
+  for (const auto& f : files) first.write(f.first, f.second);
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    runs[i]->writeJob("job.xml", first.inDir("<tasks>\n<setvar name='log.filter.task.details' value='0'/>\n" +
+                                             runs_at_once::gateTask("DIR/gate") + jobs[static_cast<int>(i)] +
+                                             "</tasks>"));
+  return runs_at_once::runTogether(runs, first.path("gate"));
+}
+
+QString repeated(int times, const std::function<QString(int)>& task) {
+  QString tasks;
+  for (int i = 0; i < times; ++i) tasks += task(i);
+  return tasks;
+}
+
+// A version stamped into a .NET file while another run appends to it keeps every line
+// appended before it: the stamp reads the file in its turn.
+TEST(WriteFileRacesEndToEnd, AVersionStampedWhileAnotherRunAppendsKeepsEveryAppend) {
+  constexpr int kTimes = 200;
+  std::vector<std::unique_ptr<VarkelRun>> runs;
+  const QString file = "DIR/AssemblyInfo.cs";
+  const std::vector<RunResult> results = runJobsTogether(
+      runs,
+      // Long enough that each stamp takes a while, so that appends come during it.
+      {{"AssemblyInfo.cs", "[assembly: AssemblyVersion(\"1.0.0.0\")]\n[assembly: AssemblyFileVersion(\"1.0.0.0\")]\n" +
+                               QString("// a comment line of the file\n").repeated(20000)}},
+      {repeated(kTimes,
+                      [&file](int i) {
+                        return QString("<writefile file='%1'><text>// note %2\n</text></writefile>\n").arg(file).arg(i);
+                      }),
+             repeated(kTimes, [&file](int i) {
+               return QString("<versionfilewrite file='%1' value='1.2.3.%2'/>\n").arg(file).arg(i);
+             })});
+  for (std::size_t i = 0; i < results.size(); ++i)
+    EXPECT_EQ(0, results[i].exitCode) << "run " << i << "\n" << qPrintable(results[i].log.right(3000));
+  const QString after = runs.front()->read("AssemblyInfo.cs");
+  for (int i = 0; i < kTimes; ++i) EXPECT_EQ(1, after.count(QString("// note %1\n").arg(i))) << i;
+  EXPECT_TRUE(after.startsWith("[assembly: AssemblyVersion(\"1.2.3.199\")]\n[assembly: AssemblyFileVersion(\"1.2.3.199\")]\n"))
+      << qPrintable(after.left(200));
+}
