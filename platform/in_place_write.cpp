@@ -117,7 +117,9 @@ Attempt writeInPlace(const RewriteTarget& target, const QByteArray& content, int
   int opened = ::openat(dir, name, (regular ? O_RDWR : O_WRONLY) | flags);
   // A file we may write but not read is written all the same, its old text not kept.
   if (opened < 0 && regular && errno == EACCES) opened = ::openat(dir, name, O_WRONLY | flags);
-  if (opened < 0) return errno == ELOOP ? Attempt{Outcome::Changed} : failedAt(WriteStep::Open, lastError());
+  // Gone, or a link now: the name is looked at again.
+  if (opened < 0)
+    return errno == ELOOP || errno == ENOENT ? Attempt{Outcome::Changed} : failedAt(WriteStep::Open, lastError());
   UniqueFd fd(opened);
   struct stat now;
   if (!makeBlocking(fd.get(), now)) return failedAt(WriteStep::Open, lastError());

@@ -20,9 +20,6 @@ namespace platform {
 
 namespace {
 
-// A name that changes under every write is not chased for ever.
-constexpr int kChoiceRounds = 4;
-
 using Clock = std::chrono::steady_clock;
 
 int msUntil(Clock::time_point deadline) {
@@ -135,7 +132,6 @@ struct NewText {
 [[nodiscard]] unsigned rewrite(const QString& path, const NewText& source, bool refuseReadOnly, int waitMs,
                                WriteStep& failedAt) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
-  int changes = 0;
   for (;;) {
     failedAt = WriteStep::Open;
     if (stopSignal() != 0) return ECANCELED;
@@ -143,8 +139,11 @@ struct NewText {
     const unsigned rc = resolveTarget(path, target);
     if (rc != 0) return rc;
     if (refuseReadOnly && target.exists &&
-        ::faccessat(target.dir.get(), target.name.constData(), W_OK, AT_EACCESS) != 0)
-      return lastError();
+        ::faccessat(target.dir.get(), target.name.constData(), W_OK, AT_EACCESS) != 0) {
+      if (errno != ENOENT) return lastError();
+      if (Clock::now() >= deadline) return EAGAIN;
+      continue;  // removed meanwhile: made again
+    }
     Turn turn;
     Attempt attempt = takeTurn(target, deadline, turn);
     // The new file of each writer before is waited for anew, within the one wait.
@@ -164,8 +163,10 @@ struct NewText {
     attempt = {Outcome::CannotKeep};
     if (rewriteOf(target) == Rewrite::Replace) attempt = writeReplacement(target, *content);
     if (attempt.outcome == Outcome::CannotKeep) attempt = writeInPlace(target, *content, msUntil(deadline));
+    // Removed or replaced under the write (by another program than a writer in turn): the
+    // file it is now is written, within the one wait.
     if (attempt.outcome == Outcome::Changed) {
-      if (++changes == kChoiceRounds) return EAGAIN;
+      if (Clock::now() >= deadline) return EAGAIN;
       continue;
     }
     failedAt = attempt.step;
@@ -204,6 +205,8 @@ Attempt openForAppend(RewriteTarget& target, Clock::time_point deadline, UniqueF
     created = opened >= 0;
   }
   if (opened < 0 && (target.exists || errno == EEXIST)) opened = ::openat(dir, name, flags);
+  // Removed meanwhile: made again.
+  if (opened < 0 && errno == ENOENT) return {Outcome::Changed};
   if (opened < 0) return failedAt(WriteStep::Open, lastError());
   fd.reset(opened);
   if (!makeBlocking(opened, old)) return failedAt(WriteStep::Open, lastError());
@@ -284,6 +287,8 @@ QString fileErrorText(unsigned code, WriteStep failedAt) {
   QString reason;
   if (failedAt == WriteStep::Open && code == ETIMEDOUT)
     reason = QStringLiteral("another process held it for longer than %1 ms").arg(kWriterTurnWaitMs);
+  else if (failedAt == WriteStep::Open && code == EAGAIN)
+    reason = QStringLiteral("other processes kept removing or replacing it for %1 ms").arg(kWriterTurnWaitMs);
   else if (failedAt == WriteStep::Open && code == EINTR)
     reason = QStringLiteral("a stop came while waiting for another process that held it");
   else if (code == ECANCELED)

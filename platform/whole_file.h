@@ -34,8 +34,10 @@ enum class WriteStep { Open, Write, Restore };
 // directory we cannot write or a sticky one where it is not ours. Such a file keeps only
 // the part of its old text that the new one overwrites, to put it back when the write
 // fails, and is held against readers that lock it (readRegistryString) while it is
-// written. A name that changes meanwhile is looked at again before the rename (EAGAIN when
-// it keeps changing). A missing file is made as an append makes it (mode 0666 less the
+// written. A name that changes meanwhile (another writer, or a program that removes or
+// replaces the file) is looked at again, also just before the rename, and the file it
+// names then is written, a missing one made again (EAGAIN when it keeps changing for the
+// whole wait). A missing file is made as an append makes it (mode 0666 less the
 // umask, or the directory's default ACL). 0 or errno; a stop cuts the write short
 // (ECANCELED). No temporary file is left behind, and the old file is as it was unless
 // failedAt says Restore, or the sync of the directory failed after the rename (step Write:

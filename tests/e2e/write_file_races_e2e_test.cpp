@@ -223,3 +223,45 @@ TEST(WriteFileRacesEndToEnd, AVersionStampedWhileAnotherRunAppendsKeepsEveryAppe
   EXPECT_TRUE(after.startsWith("[assembly: AssemblyVersion(\"1.2.3.199\")]\n[assembly: AssemblyFileVersion(\"1.2.3.199\")]\n"))
       << qPrintable(after.left(200));
 }
+
+// Writes of a file that another program removes or replaces again and again make it anew
+// or write the file that stands there now: none fails.
+TEST(WriteFileRacesEndToEnd, WritesOfAFileRemovedOrReplacedMeanwhileSucceed) {
+  constexpr int kTimes = 200;
+  const struct {
+    const char* name;
+    std::function<QString(int)> task;
+  } writes[] = {
+      {"append", [](int i) { return QString("<writefile file='DIR/f.txt'><text>%1\n</text></writefile>\n").arg(i); }},
+      {"truncate",
+       [](int i) { return QString("<writefile file='DIR/f.txt' truncate='yes'><text>%1\n</text></writefile>\n").arg(i); }},
+      {"setsysvar", [](int i) { return QString("<setsysvar name='V%1' value='%1' system='yes'/>\n").arg(i); }},
+  };
+  const struct {
+    const char* name;
+    const char* loop;  // of a shell, run for as long as the run writes
+  } meddlers[] = {
+      {"rm -f", "while :; do rm -f DIR/f.txt; done"},
+      {"a new file put in its place", "while :; do echo other > DIR/new.txt && mv DIR/new.txt DIR/f.txt; done"},
+  };
+  for (const auto& w : writes) {
+    for (const auto& m : meddlers) {
+      SCOPED_TRACE(std::string(w.name) + ", " + m.name);
+      VarkelRun v;
+      ASSERT_READY(v);
+      v.setEnv("VARKEL_SYSTEM_ENVIRONMENT_FILE", v.path("f.txt"));
+      v.write("f.txt", "old\n");
+      v.writeJob("job.xml", v.inDir("<tasks>\n<setvar name='log.filter.task.details' value='0'/>\n" +
+                                    repeated(kTimes, w.task) + "</tasks>"));
+      QProcess meddler;
+      meddler.start("sh", {"-c", v.inDir(m.loop)});
+      ASSERT_TRUE(meddler.waitForStarted());
+      const RunResult r = v.runJob();
+      meddler.kill();
+      meddler.waitForFinished();
+      EXPECT_EQ(0, r.exitCode) << qPrintable(r.log.right(3000));
+      EXPECT_FALSE(r.logHas("[ERROR]")) << qPrintable(r.log.right(3000));
+      EXPECT_EQ(QStringList(), entriesOf(v.path("")).filter(QRegularExpression("^\\.")));  // no temporary file
+    }
+  }
+}
