@@ -66,6 +66,30 @@ int writeAllAt(int fd, const char* data, std::size_t size, off_t offset, std::si
   return writeFrom(fd, data, size, offset < 0 ? 0 : offset, written, false);
 }
 
+int syncUnlessStopped(int fd) {
+  // A slow disk writes this much in about a second.
+  constexpr off_t kSyncPiece = off_t(1) << 20;
+  constexpr unsigned kWriteAndWait =
+      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return lastErrno();
+  // Where the pieces cannot be sent on their own (not a regular file, a file system
+  // without it), the sync sends them all at once.
+  for (off_t at = 0; S_ISREG(st.st_mode) && at < st.st_size; at += kSyncPiece) {
+    if (stopSignal() != 0) return ECANCELED;
+    if (::sync_file_range(fd, at, kSyncPiece, kWriteAndWait) == 0) continue;
+    if (errno == EINTR) at -= kSyncPiece;
+    else if (errno == EINVAL || errno == ESPIPE || errno == ENOSYS) break;
+    else return lastErrno();
+  }
+  for (;;) {
+    if (stopSignal() != 0) return ECANCELED;
+    if (::fsync(fd) == 0) break;
+    if (errno != EINTR) return lastErrno();
+  }
+  return stopSignal() != 0 ? ECANCELED : 0;
+}
+
 int writeAllUnlessStopped(int fd, const char* data, std::size_t size, off_t offset, std::size_t& written) {
   return writeFrom(fd, data, size, offset, written, true);
 }

@@ -89,7 +89,7 @@ Attempt writeFile(UniqueFd& fd, bool readable, const QByteArray& content, int wa
   std::size_t written = 0;
   unsigned rc = static_cast<unsigned>(
       writeAllUnlessStopped(fd.get(), content.constData(), static_cast<std::size_t>(content.size()), 0, written));
-  if (rc == 0 && ::fsync(fd.get()) != 0) rc = lastError();
+  if (rc == 0) rc = static_cast<unsigned>(syncUnlessStopped(fd.get()));
   bool cut = false;
   if (rc == 0 && length < now.st_size) {
     if (::ftruncate(fd.get(), length) != 0) {
