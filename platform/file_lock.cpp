@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <mutex>
 #include <signal.h>
 #include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -70,7 +72,38 @@ int waitTicking(int ms, Try tryLock, Block block) {
   return result;
 }
 
+struct Held {
+  dev_t dev;
+  ino_t ino;
+  OwnHold kind;
+  bool operator==(const Held& other) const { return dev == other.dev && ino == other.ino && kind == other.kind; }
+};
+
+// A few files at most: the log, and a descriptor kept of it for the stop's line.
+std::mutex g_heldMutex;
+std::vector<Held> g_held;
+
 }  // namespace
+
+void noteOwnHold(int fd, OwnHold kind) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return;
+  const std::lock_guard<std::mutex> lock(g_heldMutex);
+  g_held.push_back({st.st_dev, st.st_ino, kind});
+}
+
+void forgetOwnHold(int fd, OwnHold kind) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return;
+  const std::lock_guard<std::mutex> lock(g_heldMutex);
+  const auto at = std::find(g_held.begin(), g_held.end(), Held{st.st_dev, st.st_ino, kind});
+  if (at != g_held.end()) g_held.erase(at);
+}
+
+bool isOwnHold(const struct stat& file, OwnHold kind) {
+  const std::lock_guard<std::mutex> lock(g_heldMutex);
+  return std::find(g_held.begin(), g_held.end(), Held{file.st_dev, file.st_ino, kind}) != g_held.end();
+}
 
 int tryFileLock(int fd, FileLock kind) {
   struct flock lock = wholeFile(kind);

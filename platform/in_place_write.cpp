@@ -60,8 +60,11 @@ Attempt writeStream(UniqueFd& fd, const QByteArray& content) {
 
 // Held against readers that lock the file while its text is half written: they wait for
 // the write, not longer. Where the file system has no such locks, it goes on without.
-unsigned holdAgainstReaders(int fd, int waitMs) {
+unsigned holdAgainstReaders(int fd, int waitMs, const struct stat& file) {
   int rc = tryFileLock(fd, FileLock::Exclusive);
+  // A file that this process holds a lock of itself (its own log) can never be had whole:
+  // it is written without waiting for itself.
+  if (heldByAnother(rc) && isOwnHold(file, OwnHold::FileLock)) return 0;
   if (heldByAnother(rc)) rc = waitForFileLock(fd, FileLock::Exclusive, waitMs);
   return rc == 0 || rc == ETIMEDOUT || rc == EINTR ? static_cast<unsigned>(rc) : 0;
 }
@@ -70,9 +73,10 @@ unsigned holdAgainstReaders(int fd, int waitMs) {
 // length and synced again, so that up to the cut every failure can be undone with only
 // the overwritten part of the old text at hand.
 Attempt writeFile(UniqueFd& fd, bool readable, const QByteArray& content, int waitMs) {
-  const unsigned held = holdAgainstReaders(fd.get(), waitMs);
-  if (held != 0) return failedAt(WriteStep::Open, held);
   struct stat now;
+  if (::fstat(fd.get(), &now) != 0) return failedAt(WriteStep::Open, lastError());
+  const unsigned held = holdAgainstReaders(fd.get(), waitMs, now);
+  if (held != 0) return failedAt(WriteStep::Open, held);
   if (::fstat(fd.get(), &now) != 0) return failedAt(WriteStep::Open, lastError());
   const off_t length = static_cast<off_t>(content.size());
   KeptText kept;

@@ -38,10 +38,14 @@ bool turnsUnknown(int error) { return error == ENOLCK || error == EINVAL || erro
 // file: a writer before may have put a new file in its place meanwhile (Changed). The
 // target then says what the file is now.
 Attempt holdTurn(int fd, RewriteTarget& target, Clock::time_point deadline) {
+  struct stat held, named;
+  if (::fstat(fd, &held) != 0) return failedAt(WriteStep::Open, lastError());
   int rc = tryWriterTurn(fd);
+  // The turn is this process's own, held for as long as it has the file open: its writes
+  // of the file go on in it.
+  if (heldByAnother(rc) && isOwnHold(held, OwnHold::WriterTurn)) rc = 0;
   if (heldByAnother(rc)) rc = waitForWriterTurn(fd, msUntil(deadline));
   if (rc != 0 && !turnsUnknown(rc)) return failedAt(WriteStep::Open, static_cast<unsigned>(rc));
-  struct stat held, named;
   if (::fstat(fd, &held) != 0) return failedAt(WriteStep::Open, lastError());
   if (!S_ISREG(held.st_mode)) return {Outcome::Changed};
   if (::fstatat(target.dir.get(), target.name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||

@@ -265,3 +265,34 @@ TEST(WriteFileRacesEndToEnd, WritesOfAFileRemovedOrReplacedMeanwhileSucceed) {
     }
   }
 }
+
+// The run's own log, written by the run itself through a second name: the run does not
+// wait for its own hold of the log, and the log stays the file the run writes its lines to.
+TEST(WriteFileRacesEndToEnd, TheRunsOwnLogWrittenThroughASecondNameIsWrittenAtOnce) {
+  const struct {
+    const char* name;
+    const char* second;    // made before the run
+    const char* truncate;
+    const char* logStart;  // of the log afterwards
+  } cases[] = {
+      {"a hard link, truncated", "ln DIR/logs/build_system.log DIR/second.log", "yes", "new text\n"},
+      {"a symbolic link, truncated", "ln -s logs/build_system.log DIR/second.log", "yes", "new text\n"},
+      {"a hard link, appended", "ln DIR/logs/build_system.log DIR/second.log", "no", "[20"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VarkelRun v;
+    ASSERT_READY(v);
+    v.write("logs/build_system.log", "");
+    ASSERT_TRUE(sh(v.inDir(c.second)));
+    v.writeJob("job.xml", v.inDir(QString("<tasks>\n<writefile file='DIR/second.log' truncate='%1'><text>new text\n"
+                                          "</text></writefile>\n<echo message='after the write'/>\n</tasks>")
+                                      .arg(c.truncate)));
+    const RunResult r = v.runJob();
+    EXPECT_EQ(0, r.exitCode) << qPrintable(r.out);
+    EXPECT_TRUE(r.log.startsWith(c.logStart)) << qPrintable(r.log);
+    EXPECT_TRUE(r.log.contains("new text\n")) << qPrintable(r.log);
+    EXPECT_TRUE(r.logHas("[Echo] after the write\r\n")) << qPrintable(r.log);
+    EXPECT_FALSE(r.logHas("[ERROR]")) << qPrintable(r.log);
+  }
+}
