@@ -63,7 +63,7 @@ int setSystemEnvironmentVariable(const QString& name, const QString& value) {
   if (rc != EINVAL && platform::systemEnvironmentLockFailure(rc).isEmpty())
     VLOG_ERROR(kTag) << "Cannot write the system environment file '"
                      << platform::readableName(platform::systemEnvironmentFilePath())
-                     << "': " << platform::fileErrorText(rc) << ".";
+                     << "': " << platform::fileErrorText(rc, platform::WriteStep::Open) << ".";
   if (oldTextLost)
     VLOG_ERROR(kTag) << "The old text of '" << platform::readableName(platform::systemEnvironmentFilePath())
                      << "' could not be put back.";
