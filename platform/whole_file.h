@@ -13,8 +13,9 @@ namespace platform {
 // file's writer turn (tryWriterTurn) from before it reads or writes anything to after its
 // new text is under the name, so that runs at once each succeed, one after another, and
 // the file is always one writer's text whole. A writer that waited for a file that was
-// replaced meanwhile goes on to the file that the name gives now. The wait for another
-// writer lasts waitMs at most (ETIMEDOUT), or until a stop (EINTR).
+// replaced meanwhile goes on to the file that the name gives now. The wait for each writer
+// under way lasts waitMs at most (ETIMEDOUT), or until a stop (EINTR): a writer that
+// finished its write starts the wait for the next one anew.
 constexpr int kWriterTurnWaitMs = 10000;
 
 // Where a write of a file failed: it could not be opened (or its replacement not made),

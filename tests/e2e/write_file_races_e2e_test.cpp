@@ -296,3 +296,34 @@ TEST(WriteFileRacesEndToEnd, TheRunsOwnLogWrittenThroughASecondNameIsWrittenAtOn
     EXPECT_FALSE(r.logHas("[ERROR]")) << qPrintable(r.log);
   }
 }
+
+// Another writer that replaces the file again and again, each time in its turn and for a
+// second, for longer than one turn's wait in all: a write waits for each of its writes
+// anew and is done after the last.
+TEST(WriteFileRacesEndToEnd, AWriteWaitsForEachOfAnotherWritersTurnsAnew) {
+  // The writer holds the turn of each new file before it lets go of the old one.
+  const char kWriter[] =
+      "cd DIR && exec 8<>f.txt && flock -x 8 && echo ready && i=0 && while [ $i -lt 12 ]; do "
+      "i=$((i+1)); echo \"replaced $i\" > n.txt; exec 9<n.txt; flock -x 9; mv n.txt f.txt; "
+      "exec 8<&- 8<&9 9<&-; sleep 1; done";
+  const struct {
+    const char* truncate;
+    const char* after;
+  } cases[] = {{"no", "replaced 12\nappended\n"}, {"yes", "appended\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.truncate);
+    VarkelRun v;
+    ASSERT_READY(v);
+    v.write("f.txt", "old\n");
+    v.writeJob("job.xml", v.inDir(QString("<tasks>\n<writefile file='DIR/f.txt' truncate='%1'><text>appended\n"
+                                          "</text></writefile>\n</tasks>")
+                                      .arg(c.truncate)));
+    QProcess writer;
+    writer.start("sh", {"-c", v.inDir(kWriter)});
+    ASSERT_TRUE(writer.waitForReadyRead(kRunTimeoutMs));
+    const RunResult r = v.runJob();
+    writer.waitForFinished(kRunTimeoutMs);
+    EXPECT_EQ(0, r.exitCode) << qPrintable(r.out);
+    EXPECT_EQ(c.after, v.read("f.txt"));
+  }
+}
