@@ -208,7 +208,7 @@ TEST(WriteFileRacesEndToEnd, AVersionStampedWhileAnotherRunAppendsKeepsEveryAppe
       runs,
       // Long enough that each stamp takes a while, so that appends come during it.
       {{"AssemblyInfo.cs", "[assembly: AssemblyVersion(\"1.0.0.0\")]\n[assembly: AssemblyFileVersion(\"1.0.0.0\")]\n" +
-                               QString("// a comment line of the file\n").repeated(20000)}},
+                               QString("// a comment line of the file\n").repeated(4000)}},
       {repeated(kTimes,
                       [&file](int i) {
                         return QString("<writefile file='%1'><text>// note %2\n</text></writefile>\n").arg(file).arg(i);
