@@ -63,7 +63,7 @@ Attempt writeStream(UniqueFd& fd, const QByteArray& content) {
 unsigned holdAgainstReaders(int fd, int waitMs) {
   int rc = tryFileLock(fd, FileLock::Exclusive);
   if (heldByAnother(rc)) rc = waitForFileLock(fd, FileLock::Exclusive, waitMs);
-  return rc == 0 || rc == ETIMEDOUT || rc == EINTR ? static_cast<unsigned>(rc) : 0;
+  return rc == 0 || rc == ETIMEDOUT || rc == kStopped ? static_cast<unsigned>(rc) : 0;
 }
 
 // A regular file of a disk: overwritten from its start, then synced, then cut to the new

@@ -127,7 +127,7 @@ int TaskWriteFile::run(IVariablesExpander* expander, const TextLimitWatch& texts
   const QString path = fileSystemPath(file);
   const unsigned error = isTrue(truncate) ? platform::writeWholeFile(path, bytes, failedAt)
                                           : platform::appendToFile(path, bytes, failedAt);
-  if (error != 0 && platform::cutShortByTheStop(error) && failedAt != platform::WriteStep::Restore)
+  if (error != 0 && error == platform::kStopped && failedAt != platform::WriteStep::Restore)
     return reportInterrupted(kName, "Writing", getId());
   if (error != 0) {
     const char* what = failedAt == platform::WriteStep::Open ? "open" : "write";
