@@ -185,8 +185,8 @@ class TreeCopy {
   int copy(WalkDirectory& source, WalkDirectory& target, const QString& sourceDir, const QString& targetDir) {
     std::vector<platform::DirEntry> entries;
     const int listed = listDirectorySorted(source, entries);
-    // An unreadable or missing directory has nothing to copy; one that cannot be listed
-    // otherwise would leave its files out unseen.
+    // A missing directory has nothing to copy; one that cannot be listed otherwise, also
+    // for want of permission, would leave its files out unseen.
     if (!listsNothing(listed)) {
       VLOG_ERROR(kTag) << "Failed to copy the files of the directory '" << platform::readableName(sourceDir)
                        << "': " << listFailureReason(source, listed);

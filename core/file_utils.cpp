@@ -25,7 +25,7 @@ bool fileExists(const QString& path) {
 int lookupError(const QString& path) {
   int error = 0;
   if (!path.isEmpty()) (void)platform::entryKindThroughLinks(fileSystemPath(path), &error);
-  return platform::isNameTooLong(error) ? error : 0;
+  return error;
 }
 
 QString lookupFailureText(const QString& path, int error) {
@@ -37,9 +37,19 @@ platform::EntryKind entryKindThroughLinks(const QString& path) {
   return path.isEmpty() ? platform::EntryKind::None : platform::entryKindThroughLinks(fileSystemPath(path));
 }
 
-bool makePath(const QString& path) {
+namespace {
+
+// Passes the outcome of a call on: true for 0, else false with the reason in error.
+bool succeeded(int rc, int* error) {
+  if (error) *error = rc;
+  return rc == 0;
+}
+
+}  // namespace
+
+bool makePath(const QString& path, int* error) {
   if (path.isEmpty()) return false;
-  return dirExists(path) || platform::makeDirectoryPath(fileSystemPath(path)) == 0;
+  return dirExists(path) || succeeded(platform::makeDirectoryPath(fileSystemPath(path)), error);
 }
 
 bool makeParentPath(const QString& filePath) {
@@ -48,9 +58,9 @@ bool makeParentPath(const QString& filePath) {
   return makePath(absoluteDirPath(filePath));
 }
 
-bool removeFile(const QString& path) {
+bool removeFile(const QString& path, int* error) {
   if (path.isEmpty()) return true;
-  return platform::removeFileEntry(fileSystemPath(path)) == 0;
+  return succeeded(platform::removeFileEntry(fileSystemPath(path)), error);
 }
 
 QString cleanAbsolutePath(const QString& path) {
@@ -121,7 +131,7 @@ int listDirectorySorted(WalkDirectory& dir, std::vector<platform::DirEntry>& out
   return 0;
 }
 
-bool listsNothing(int error) { return error == 0 || platform::isGoneOrUnreadable(error); }
+bool listsNothing(int error) { return error == 0 || platform::isGone(error); }
 
 QString listFailureReason(const WalkDirectory& dir, int error) {
   if (dir.depth() > platform::kMaxWalkDepth)
@@ -149,10 +159,12 @@ int copyFileSafely(WalkDirectory& sourceDir, const QString& sourceName, WalkDire
   return platform::copyFileReplacingAt(sourceDir, sourceName, targetDir, targetName, asLink, stop);
 }
 
-bool removeFileIn(WalkDirectory& dir, const QString& name) { return platform::removeFileEntryAt(dir, name) == 0; }
+bool removeFileIn(WalkDirectory& dir, const QString& name, int* error) {
+  return succeeded(platform::removeFileEntryAt(dir, name), error);
+}
 
-bool removeDirectoryTree(const QString& path, const std::atomic<bool>* stop) {
-  return !path.isEmpty() && platform::removeTree(fileSystemPath(path), stop) == 0;
+bool removeDirectoryTree(const QString& path, const std::atomic<bool>* stop, int* error) {
+  return !path.isEmpty() && succeeded(platform::removeTree(fileSystemPath(path), stop), error);
 }
 
 int renameEntry(const QString& from, const QString& to) {

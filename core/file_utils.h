@@ -17,21 +17,24 @@
 bool dirExists(const QString& path);
 // Anything at all: a file, a directory, a link.
 bool fileExists(const QString& path);
-// Why nothing can be told of what lies at path, where an answer above was false: a name
-// in it longer than the file system takes (ENAMETOOLONG); 0 when the answer holds.
+// Why nothing can be told of what lies at path, where an answer above was false: a
+// directory on the way the user may not search (EACCES), a name longer than the file
+// system takes (ENAMETOOLONG), any failure but "nothing there"; 0 when the answer holds.
 int lookupError(const QString& path);
 // "Cannot tell whether '<path>' exists: <reason>", for the log.
 QString lookupFailureText(const QString& path, int error);
 // What lies at path once links are followed, asked in one call: None when nothing is
 // there, also for a link that leads nowhere.
 platform::EntryKind entryKindThroughLinks(const QString& path);
-// The directory and every missing parent; true when it exists afterwards.
-bool makePath(const QString& path);
+// The directory and every missing parent; true when it exists afterwards. error, when
+// given, gets why one that is named does not (errno).
+bool makePath(const QString& path, int* error = nullptr);
 // The directory that would hold the file; true at once when the file exists.
 bool makeParentPath(const QString& filePath);
 // Removes a file or a link (never what it points to), even a read-only one; true when
-// nothing is left there. A directory is left in place (false).
-bool removeFile(const QString& path);
+// nothing is left there. A directory is left in place (false). error, when given, gets
+// why the removal failed (errno).
+bool removeFile(const QString& path, int* error = nullptr);
 
 // The path made absolute against the current directory, "." and ".." folded, in the
 // file system's form.
@@ -69,9 +72,9 @@ using WalkDirectory = platform::DirectoryCursor;
 // by name ignoring case. 0, or errno when it cannot be read (out is then empty).
 [[nodiscard]] int listDirectorySorted(WalkDirectory& dir, std::vector<platform::DirEntry>& out);
 
-// Whether a directory that could not be listed for that error has nothing to walk: the
-// user may not read it, or it is gone (or no directory any more). Any other failure
-// would leave files out unseen.
+// Whether a directory that could not be listed for that error has nothing to walk: it is
+// gone (or no directory any more). Any other failure, a listing the user may not make
+// too, would leave files out unseen.
 bool listsNothing(int error);
 // Why the walk's directory could not be listed, for the log.
 QString listFailureReason(const WalkDirectory& dir, int error);
@@ -89,12 +92,14 @@ QString childPath(const QString& dir, const QString& name);
                                  const QString& targetName, bool asLink, const std::atomic<bool>* stop);
 
 // removeFile for an entry of a walk.
-bool removeFileIn(WalkDirectory& dir, const QString& name);
+bool removeFileIn(WalkDirectory& dir, const QString& name, int* error = nullptr);
 
 // Removes a directory with everything in it, or a link to one as the link. True when
-// nothing is left; on failure what could be removed is gone.
-// A set stop flag ends the removal between two entries.
-[[nodiscard]] bool removeDirectoryTree(const QString& path, const std::atomic<bool>* stop = nullptr);
+// nothing is left, also when another process removed some or all of it first; on
+// failure what could be removed is gone, and error, when given, gets the first reason
+// (errno). A set stop flag ends the removal between two entries.
+[[nodiscard]] bool removeDirectoryTree(const QString& path, const std::atomic<bool>* stop = nullptr,
+                                       int* error = nullptr);
 
 // Renames a file, a link or a directory in one step where the system can; 0 or errno.
 [[nodiscard]] int renameEntry(const QString& from, const QString& to);

@@ -170,8 +170,6 @@ FileId fileIdAt(DirectoryCursor& dir, const QString& name, bool followLinks) {
   return detail::idOf(st);
 }
 
-bool isGoneOrUnreadable(int error) {
-  return detail::isRefused(error) || error == ENOENT || error == ENOTDIR || error == ELOOP;
-}
+bool isGone(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; }
 
 }  // namespace platform

@@ -87,8 +87,8 @@ class DirectoryCursor {
 
 FileId fileIdAt(DirectoryCursor& dir, const QString& name, bool followLinks);
 
-// Whether a directory that cannot be opened or listed for that error is one the user may
-// not read, or one that is gone (or no directory any more).
-bool isGoneOrUnreadable(int error);
+// Whether a directory that cannot be opened or listed for that error is gone (or no
+// directory any more, a link in its place).
+bool isGone(int error);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/file_system.h"
 #include "platform/file_system_detail.h"
 #include "platform/path_at.h"
+#include "platform/whole_file.h"
 
 #include <QFile>
 
@@ -16,6 +17,10 @@
 namespace platform {
 
 namespace {
+
+// What another process removed first is gone as it should be: a directory on the way to
+// an entry that is no longer there (ENOENT) takes the entry with it.
+int unlessGone(int error) { return error == ENOENT ? 0 : error; }
 
 int removeFileAt(int dirFd, const QByteArray& name) {
   if (::unlinkat(dirFd, name.constData(), 0) == 0) return 0;
@@ -48,7 +53,7 @@ int removeEntryAt(int dirFd, const char* name, int flags) {
 int removeContents(DirectoryCursor& dir, const std::atomic<bool>* stop) {
   // Read whole before removing: a directory changing under readdir may skip entries.
   std::vector<DirEntry> entries;
-  int first = listDirectory(dir, true, entries);
+  int first = unlessGone(listDirectory(dir, true, entries));
   for (const DirEntry& entry : entries) {
     if (stop && stop->load(std::memory_order_relaxed)) return ECANCELED;
     int rc = 0;
@@ -61,16 +66,16 @@ int removeContents(DirectoryCursor& dir, const std::atomic<bool>* stop) {
         if (parent >= 0) (void)detail::widenForOwner(parent, QFile::encodeName(entry.name).constData(), S_IRWXU);
         dir.enter(entry.name);
       }
-      rc = dir.fd(&error) >= 0 ? removeContents(dir, stop) : error;
+      rc = dir.fd(&error) >= 0 ? removeContents(dir, stop) : unlessGone(error);
       dir.leave();
       if (rc == ECANCELED) return rc;
       const int parent = dir.fd(&error);
-      const int removed =
-          parent < 0 ? error : removeEntryAt(parent, QFile::encodeName(entry.name).constData(), AT_REMOVEDIR);
+      const int removed = parent < 0 ? unlessGone(error)
+                                     : removeEntryAt(parent, QFile::encodeName(entry.name).constData(), AT_REMOVEDIR);
       if (rc == 0) rc = removed;
     } else {
       const int parent = dir.fd(&rc);
-      if (parent >= 0) rc = removeEntryAt(parent, QFile::encodeName(entry.name).constData(), 0);
+      rc = parent < 0 ? unlessGone(rc) : removeEntryAt(parent, QFile::encodeName(entry.name).constData(), 0);
     }
     if (first == 0) first = rc;
   }
@@ -88,7 +93,7 @@ int removeFileEntry(const QString& path) {
 int removeFileEntryAt(DirectoryCursor& dir, const QString& name) {
   int rc = 0;
   const int fd = dir.fd(&rc);
-  return fd < 0 ? rc : removeFileAt(fd, QFile::encodeName(name));
+  return fd < 0 ? unlessGone(rc) : removeFileAt(fd, QFile::encodeName(name));
 }
 
 int removeTree(const QString& path, const std::atomic<bool>* stop) {
@@ -103,8 +108,16 @@ int removeTree(const QString& path, const std::atomic<bool>* stop) {
   if (rc == 0) rc = removeContents(tree, stop);
   tree.close();
   if (rc == ECANCELED) return rc;
-  if (::unlinkat(at.dir(), at.name(), AT_REMOVEDIR) != 0) return rc != 0 ? rc : lastErrno();
+  // Gone, also when another process removed what this one could not.
+  if (::unlinkat(at.dir(), at.name(), AT_REMOVEDIR) != 0 && errno != ENOENT) return rc != 0 ? rc : lastErrno();
   return 0;
+}
+
+QString treeRemovalFailureText(int error) {
+  // A walk refuses a level past its bound as a path too long.
+  if (error == ENAMETOOLONG)
+    return QStringLiteral("a directory in it lies more than %1 levels below it").arg(kMaxWalkDepth);
+  return fileErrorText(static_cast<unsigned>(error));
 }
 
 }  // namespace platform

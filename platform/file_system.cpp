@@ -108,8 +108,6 @@ FileId fileId(const QString& path, bool followLinks) {
   return detail::statPath(path, followLinks, st) == 0 ? detail::idOf(st) : FileId();
 }
 
-bool isNameTooLong(int error) { return error == ENAMETOOLONG; }
-
 bool isSameOrAboveDirectory(const QString& dir, const QString& path) {
   struct stat st;
   if (detail::statPath(dir, true, st) != 0 || !S_ISDIR(st.st_mode)) return false;

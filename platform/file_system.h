@@ -29,10 +29,6 @@ FileId fileIdOfOpen(int fd);
 // does not end.
 bool isSameOrAboveDirectory(const QString& dir, const QString& path);
 
-// Whether a lookup failed for a name longer than the file system takes (ENAMETOOLONG):
-// nothing can be told of what such a path names.
-bool isNameTooLong(int error);
-
 // Copies the regular file at source (a link there is followed) into a new file beside
 // target, gives it the source's permission bits and renames it over target, so that a
 // failure leaves target as it was and no temporary file behind. A link at target is
@@ -57,10 +53,13 @@ void allowUnnamedCopyFiles(bool allowed);
 [[nodiscard]] int removeFileEntryAt(DirectoryCursor& dir, const QString& name);
 
 // Removes path with everything below it, hidden entries included, at any depth up to
-// kMaxWalkDepth; a link anywhere is removed as the link. 0 when nothing is there.
-// Directories whose bits refuse the removal are widened for their owner. What could be
-// removed is gone on failure. A set stop flag ends it between two entries with ECANCELED.
+// kMaxWalkDepth; a link anywhere is removed as the link. 0 when nothing is there, also
+// when another process removes entries, or the whole tree, meanwhile. Directories whose
+// bits refuse the removal are widened for their owner. What could be removed is gone on
+// failure. A set stop flag ends it between two entries with ECANCELED.
 [[nodiscard]] int removeTree(const QString& path, const std::atomic<bool>* stop = nullptr);
+// Why removeTree failed, for a log line; past kMaxWalkDepth levels it says so.
+QString treeRemovalFailureText(int error);
 
 // rename(2); a file or link moved to another file system is copied, then removed.
 [[nodiscard]] int renamePath(const QString& from, const QString& to);

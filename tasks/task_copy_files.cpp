@@ -149,8 +149,8 @@ int TaskCopyFiles::copyDirectory(Walk& walk, WalkDirectory& source, WalkDirector
                          << "'. Task ID: " << getId();
   std::vector<platform::DirEntry> entries;
   const int listed = listDirectorySorted(source, entries);
-  // An unreadable directory lists nothing; one that cannot be listed otherwise would
-  // leave its files out unseen.
+  // A directory gone meanwhile lists nothing; one that cannot be listed otherwise, also
+  // for want of permission, would leave its files out unseen.
   if (!listsNothing(listed)) {
     VLOG_ERROR(kCopyTag) << "Failed to copy the files of the directory '" << platform::readableName(dir)
                          << "': " << listFailureReason(source, listed) << ". Task ID: " << getId();

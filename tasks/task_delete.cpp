@@ -8,6 +8,8 @@
 #include "core/text_helpers.h"
 #include "core/text_limit.h"
 #include "platform/file_name_codec.h"
+#include "platform/file_system.h"
+#include "platform/whole_file.h"
 #include "tasks/result_codes.h"
 #include "tasks/task_texts.h"
 
@@ -97,8 +99,10 @@ int TaskDelete::removeFile(const QString& path, bool verbose) {
     VLOG_ERROR(kName) << lookupFailureText(path, error) << ". Task ID: " << getId();
     return task_codes::kRemoveFileFailed;
   }
-  if (!::removeFile(path)) {
-    VLOG_ERROR(kName) << "Failed to remove the file '" << platform::readableName(path) << "'. Task ID: " << getId();
+  int error = 0;
+  if (!::removeFile(path, &error)) {
+    VLOG_ERROR(kName) << "Failed to remove the file '" << platform::readableName(path)
+                      << "': " << platform::fileErrorText(static_cast<unsigned>(error)) << ". Task ID: " << getId();
     return task_codes::kRemoveFileFailed;
   }
   if (verbose) VLOG_TRACE(kName) << "File '" << platform::readableName(path) << "' was removed. Task ID: " << getId();
@@ -121,9 +125,11 @@ int TaskDelete::removeDirectory(const QString& dir, bool verbose) {
       return task_codes::kRemoveDirectoryFailed;
     }
   }
-  if (!removeDirectoryTree(dir, interruptFlag())) {
+  int error = 0;
+  if (!removeDirectoryTree(dir, interruptFlag(), &error)) {
     if (isInterrupted()) return interrupted();
-    VLOG_ERROR(kName) << "Failed to remove the directory '" << platform::readableName(dir) << "'. Task ID: " << getId();
+    VLOG_ERROR(kName) << "Failed to remove the directory '" << platform::readableName(dir)
+                      << "': " << platform::treeRemovalFailureText(error) << ". Task ID: " << getId();
     return task_codes::kRemoveDirectoryFailed;
   }
   if (verbose)
@@ -135,8 +141,8 @@ int TaskDelete::deleteInDirectory(const FileSetFilter& filter, WalkDirectory& di
                                   bool verbose) {
   std::vector<platform::DirEntry> entries;
   const int listed = listDirectorySorted(directory, entries);
-  // An unreadable directory lists nothing; one that cannot be listed otherwise would
-  // keep its files unseen.
+  // A directory gone meanwhile lists nothing; one that cannot be listed otherwise, also
+  // for want of permission, would keep its files unseen.
   if (!listsNothing(listed)) {
     VLOG_ERROR(kName) << "Failed to remove the files of the directory '" << platform::readableName(dir)
                       << "': " << listFailureReason(directory, listed) << ". Task ID: " << getId();
@@ -154,8 +160,10 @@ int TaskDelete::deleteInDirectory(const FileSetFilter& filter, WalkDirectory& di
     }
     if (entry.kind != platform::EntryKind::File && entry.kind != platform::EntryKind::Link) continue;
     if (filter.isExcluded(path) || !filter.isIncluded(path)) continue;
-    if (!removeFileIn(directory, entry.name)) {
-      VLOG_ERROR(kName) << "Failed to remove the file '" << platform::readableName(path) << "'. Task ID: " << getId();
+    int error = 0;
+    if (!removeFileIn(directory, entry.name, &error)) {
+      VLOG_ERROR(kName) << "Failed to remove the file '" << platform::readableName(path)
+                        << "': " << platform::fileErrorText(static_cast<unsigned>(error)) << ". Task ID: " << getId();
       return task_codes::kRemoveFileFailed;
     }
     if (verbose) VLOG_TRACE(kName) << "File '" << platform::readableName(path) << "' was removed. Task ID: " << getId();

@@ -4,6 +4,7 @@
 #include "core/logger.h"
 #include "core/text_limit.h"
 #include "platform/file_name_codec.h"
+#include "platform/whole_file.h"
 #include "tasks/result_codes.h"
 #include "tasks/task_texts.h"
 
@@ -34,8 +35,10 @@ int TaskMkdir::run(IVariablesExpander* expander, const TextLimitWatch& texts) {
     VLOG_INFO(kName) << "Directory '" << platform::readableName(dir) << "' already exists. Task ID: " << getId();
     return task_codes::kOk;
   }
-  if (!makePath(dir)) {
-    VLOG_ERROR(kName) << "Failed to create directory '" << platform::readableName(dir) << "'. Task ID: " << getId();
+  int error = 0;
+  if (!makePath(dir, &error)) {
+    VLOG_ERROR(kName) << "Failed to create directory '" << platform::readableName(dir)
+                      << "': " << platform::fileErrorText(static_cast<unsigned>(error)) << ". Task ID: " << getId();
     return task_codes::kCreateDirectoryFailed;
   }
   VLOG_INFO(kName) << "Directory '" << platform::readableName(dir)

@@ -95,7 +95,9 @@ TEST(DeepTreesEndToEnd, PastTheBoundOfAWalkTheTaskFailsNamingTheDirectory) {
       {"delete of a file set", "<delete><fileset dir='DIR/deep'><include name='*'/></fileset></delete>", 323,
        "[Delete] Failed to remove the files of the directory 'DIR/deep" + joined(names) + "': it lies more than " +
            bound + " levels below 'DIR/deep'. Task ID: 1"},
-      {"delete of the tree", "<delete dir='DIR/deep'/>", 322, "[Delete] Failed to remove the directory 'DIR/deep'"},
+      {"delete of the tree", "<delete dir='DIR/deep'/>", 322,
+       "[Delete] Failed to remove the directory 'DIR/deep': a directory in it lies more than " + bound +
+           " levels below it. Task ID: 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

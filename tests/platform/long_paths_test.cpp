@@ -114,7 +114,7 @@ TEST_F(LongPaths, ANameLongerThanTheFileSystemTakesIsNoAnswer) {
   int error = 0;
   const QString path = QFile::decodeName(deep_ + joined(levels(0, 28)) + '/' + QByteArray(300, 'n') + "/f.txt");
   EXPECT_EQ(EntryKind::None, platform::entryKindThroughLinks(path, &error));
-  EXPECT_TRUE(platform::isNameTooLong(error));
+  EXPECT_EQ(ENAMETOOLONG, error);
   EXPECT_EQ(ENAMETOOLONG, platform::makeDirectoryPath(path));
 }
 

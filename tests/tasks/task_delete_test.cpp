@@ -69,7 +69,7 @@ TEST_F(TaskDeleteTest, AFileADirectoryAndTheAttemptLine) {
   set("dir", "");
   set("file", "../tree");
   EXPECT_EQ(323, run());
-  EXPECT_TRUE(logged("Failed to remove the file '" + path("tree") + "'. Task ID: 9"));
+  EXPECT_TRUE(logged("Failed to remove the file '" + path("tree") + "': Is a directory. Task ID: 9"));
   EXPECT_TRUE(exists("tree/a.obj"));
 
   set("file", "");

@@ -40,7 +40,7 @@ TEST_F(DirectoryTasksTest, MkdirCreatesEveryMissingParentAgainstTheCurrentDirect
   EXPECT_TRUE(logged("Directory to create not defined. Task ID: 1"));
   put("file");
   EXPECT_EQ(315, run(mkdir, {{"dir", "file/sub"}}));
-  EXPECT_TRUE(logged("Failed to create directory 'file/sub'. Task ID: 1"));
+  EXPECT_TRUE(logged("Failed to create directory 'file/sub': Not a directory. Task ID: 1"));
   EXPECT_EQ("315", var("res"));
 }
 
