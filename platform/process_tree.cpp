@@ -218,7 +218,6 @@ struct Signaller {
   int ended = 0;
   std::vector<Target> targets;
 
-  // Right as the walk finds it: a process that hands itself on has the least time to.
   void signal(const ProcessStat& stat) {
     Target target{stat.pid, stat.startTime, openPidfd(stat.pid)};
     if (!isSameAndRunning(target, procVisible)) {
@@ -241,37 +240,41 @@ struct Signaller {
   }
 };
 
-// One walk: each living process below this one is signalled as it is found. One whose
-// parent comes later in the walk (a number used again) is signalled after it.
+// One walk, then each living process below this one is signalled. Once it kills, the walk
+// halts each one (SIGSTOP) as it finds it: a process that hands itself on has the least
+// time to, and a halted one neither starts another nor ends, so its children are found
+// under it whoever reaps what is left behind.
 void walkAndSignal(Signaller& signaller) {
   if (!signaller.procVisible) {
     for (const ProcessStat& stat : ownChildren()) signaller.signal(stat);
     return;
   }
   std::unordered_set<pid_t> below{::getpid()};
-  std::vector<ProcessStat> later;
+  std::vector<ProcessStat> all;
   walkProcesses([&](const ProcessStat& stat) {
-    if (below.count(stat.parent) == 0) {
-      later.push_back(stat);
-      return;
-    }
+    all.push_back(stat);
+    if (!signaller.killing || below.count(stat.parent) == 0) return;
     below.insert(stat.pid);
-    // What an ended one started is ours all the same, whoever its parent is by now.
-    if (!isGone(stat)) signaller.signal(stat);
+    if (isGone(stat)) return;
+    const Target target{stat.pid, stat.startTime, openPidfd(stat.pid)};
+    if (target.pidfd >= 0 || isSameAndRunning(target, true)) (void)sendSignal(target, SIGSTOP);
+    if (target.pidfd >= 0) ::close(target.pidfd);
   });
-  // By parent, so that each process's children are one lookup; each entry is taken once.
-  std::sort(later.begin(), later.end(), [](const ProcessStat& a, const ProcessStat& b) { return a.parent < b.parent; });
-  std::vector<bool> taken(later.size(), false);
-  std::vector<pid_t> parents(below.begin(), below.end());
+  // By parent, so that each process's children are one lookup; each entry is taken once,
+  // whatever a list read while processes come and go says.
+  std::sort(all.begin(), all.end(), [](const ProcessStat& a, const ProcessStat& b) { return a.parent < b.parent; });
+  std::vector<bool> taken(all.size(), false);
+  std::vector<pid_t> parents{::getpid()};
   while (!parents.empty()) {
     const pid_t parent = parents.back();
     parents.pop_back();
-    auto first = std::lower_bound(later.begin(), later.end(), parent,
+    auto first = std::lower_bound(all.begin(), all.end(), parent,
                                   [](const ProcessStat& s, pid_t p) { return s.parent < p; });
-    for (auto it = first; it != later.end() && it->parent == parent; ++it) {
-      const std::size_t index = static_cast<std::size_t>(it - later.begin());
+    for (auto it = first; it != all.end() && it->parent == parent; ++it) {
+      const std::size_t index = static_cast<std::size_t>(it - all.begin());
       if (taken[index]) continue;
       taken[index] = true;
+      // What an ended one started is ours all the same, whoever its parent is by now.
       if (!isGone(*it)) signaller.signal(*it);
       parents.push_back(it->pid);
     }
