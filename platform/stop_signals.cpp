@@ -53,8 +53,9 @@ std::atomic<unsigned> g_signalCount{0};
 int g_wakeRead = -1;
 int g_wakeWrite = -1;
 pid_t g_owner = 0;
-pid_t g_runThread = 0;
-IStopSignalListener* g_listener = nullptr;
+// Set once each, read by the module's thread, which may be running already.
+std::atomic<pid_t> g_runThread{0};
+std::atomic<IStopSignalListener*> g_listener{nullptr};
 
 // The threads that the tick wakes besides the run's, each as often as it asked; never
 // destroyed, as the module's thread may use it while the program exits.
@@ -149,7 +150,7 @@ long long told(Call call) {
 }
 
 void tick(bool stopped) {
-  if (stopped && g_runThread > 0) (void)::tgkill(g_owner, g_runThread, wakeSignal());
+  if (const pid_t run = g_runThread.load(); stopped && run > 0) (void)::tgkill(g_owner, run, wakeSignal());
   if (!stopped && g_alwaysTicked.load() == 0) return;
   std::lock_guard<std::mutex> lock(wokenMutex());
   for (const Woken& thread : woken())
@@ -170,16 +171,17 @@ void* watch(void*) {
     while (::read(g_wakeRead, bytes, sizeof bytes) > 0) {
     }
     const unsigned count = g_signalCount.load();
-    if (count != seen && g_listener) {
-      if (seen == 0) wakeAt = told([] { return g_listener->onStop(g_stopSignal.load()); });
+    IStopSignalListener* const listener = g_listener.load();
+    if (count != seen && listener) {
+      if (seen == 0) wakeAt = told([listener] { return listener->onStop(g_stopSignal.load()); });
       if (count > 1) {
         const long long after = g_lastSignalMs.load() - g_firstSignalMs.load();
-        wakeAt = told([after] { return g_listener->onLaterSignal(g_lastSignal.load(), after); });
+        wakeAt = told([listener, after] { return listener->onLaterSignal(g_lastSignal.load(), after); });
       }
       seen = count;
-    } else if (seen > 0 && wakeAt >= 0 && monotonicMs() >= g_firstSignalMs.load() + wakeAt) {
+    } else if (listener && seen > 0 && wakeAt >= 0 && monotonicMs() >= g_firstSignalMs.load() + wakeAt) {
       const long long after = monotonicMs() - g_firstSignalMs.load();
-      wakeAt = told([after] { return g_listener->onTimeUp(after); });
+      wakeAt = told([listener, after] { return listener->onTimeUp(after); });
     }
     tick(seen > 0);
   }
@@ -233,10 +235,10 @@ void removeWoken(bool always) {
 }  // namespace
 
 int listenForStopSignals(IStopSignalListener* listener) {
-  if (g_listener || !listener) return 0;
-  g_listener = listener;
+  if (g_listener.load() || !listener) return 0;
   if (!ensureThread()) return EAGAIN;
-  g_runThread = ::gettid();
+  g_runThread.store(::gettid());
+  g_listener.store(listener);
   t_woken = 1;
   for (int signal : kStopSignals) {
     struct sigaction old;
