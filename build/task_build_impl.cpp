@@ -21,7 +21,6 @@ using namespace build_codes;
 namespace {
 
 const QLatin1String kPlatformToolset("platformToolset");
-const QLatin1String kOutputBuildDir("outputbuilddir");
 const QLatin1String kExtraParam("extraparam");
 const QLatin1String kSkipBuild("skipBuild");
 
@@ -54,7 +53,7 @@ int TaskBuildImpl::getExtraParam(IVariablesExpander* expander, QString& out) {
 
 int TaskBuildImpl::getOutputBuildDir(IVariablesExpander* expander, QString& out) {
   QString text;
-  const int code = getProperties()->getString(kOutputBuildDir, text);
+  const int code = getProperties()->getString(task_texts::kOutputBuildDir, text);
   if (code != kOk) return code;
   expandVariables(expander, text);
   out = text;
@@ -178,7 +177,7 @@ int TaskBuildImpl::readBuildRun(IVariablesExpander* expander, IVariablesGetter* 
   (void)getExtraParam(expander, run.extraParam);             // missing-is-empty
   run.rootDir = getRootDir(expander);
   run.projectFile = absoluteProjectFile(getProjectFilePath(expander), run.project);
-  if (getProperties()->contains(kOutputBuildDir)) {
+  if (getProperties()->contains(task_texts::kOutputBuildDir)) {
     QString dir;
     (void)getOutputBuildDir(expander, dir);  // it is there
     run.outputBuildDir = absoluteAgainstCurrent(dir);

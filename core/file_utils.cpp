@@ -167,12 +167,15 @@ bool removeDirectoryTree(const QString& path, const std::atomic<bool>* stop, int
   return !path.isEmpty() && succeeded(platform::removeTree(fileSystemPath(path), stop), error);
 }
 
-int renameEntry(const QString& from, const QString& to) {
-  return platform::renamePath(fileSystemPath(from), fileSystemPath(to));
+int renameEntry(const QString& from, const QString& to, const std::atomic<bool>* stop) {
+  return platform::renamePath(fileSystemPath(from), fileSystemPath(to), stop);
 }
 
-int renameDirectoryReplacing(const QString& from, const QString& to) {
-  return platform::renameDirectoryReplacing(fileSystemPath(from), fileSystemPath(to));
+int renameDirectoryReplacing(const QString& from, const QString& to, const std::atomic<bool>* stop,
+                             platform::LeftOver* left) {
+  const int rc = platform::renameDirectoryReplacing(fileSystemPath(from), fileSystemPath(to), stop, left);
+  if (left) toNativeSeparators(left->path);
+  return rc;
 }
 
 bool isRegularFile(const QString& path) {

@@ -102,10 +102,15 @@ bool removeFileIn(WalkDirectory& dir, const QString& name, int* error = nullptr)
                                        int* error = nullptr);
 
 // Renames a file, a link or a directory in one step where the system can; 0 or errno.
-[[nodiscard]] int renameEntry(const QString& from, const QString& to);
+// A file moved to another file system is copied first: a set stop flag ends that copy
+// with ECANCELED, and a failure leaves both names as they were.
+[[nodiscard]] int renameEntry(const QString& from, const QString& to, const std::atomic<bool>* stop = nullptr);
 // Renames a directory over the directory at to: the old one is set aside first and
-// put back when the rename fails, then removed. 0 or errno.
-[[nodiscard]] int renameDirectoryReplacing(const QString& from, const QString& to);
+// put back when the rename fails, then removed; what resists removal (or a stop during
+// it) is named in left, and the rename still succeeds. 0 or errno.
+[[nodiscard]] int renameDirectoryReplacing(const QString& from, const QString& to,
+                                           const std::atomic<bool>* stop = nullptr,
+                                           platform::LeftOver* left = nullptr);
 
 // Whether the path names a regular file once links are followed; never blocks.
 bool isRegularFile(const QString& path);

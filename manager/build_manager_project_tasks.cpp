@@ -10,6 +10,9 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace manager_codes;
 
 namespace {
@@ -123,13 +126,16 @@ int BuildManager::prepareProjectTask(const QString& projectName, ITask* task) {
 
   int result = kOk;
   if (dependent) {
-    // The children take the task's attributes, but the file sets they copy are their own.
-    PropertiesMgrUnsafe withoutIds;
+    // The children take the task's attributes, but the file sets they copy are their own,
+    // and so is the directory they build in: the default one beside their project file.
+    PropertiesMgrUnsafe withoutOwnKeys;
     IPropertiesGetter* childProperties = task->getProperties();
-    if (childProperties->contains(task_texts::kFileSetIds)) {
-      (void)withoutIds.copyFrom(childProperties, true);   // plain copy
-      (void)withoutIds.remove(task_texts::kFileSetIds);  // it is there
-      childProperties = &withoutIds;
+    const QLatin1String ownKeys[] = {task_texts::kFileSetIds, task_texts::kOutputBuildDir};
+    if (std::any_of(std::begin(ownKeys), std::end(ownKeys),
+                    [&](QLatin1String key) { return childProperties->contains(key); })) {
+      (void)withoutOwnKeys.copyFrom(childProperties, true);  // plain copy
+      for (QLatin1String key : ownKeys) (void)withoutOwnKeys.remove(key);  // a missing one stays missing
+      childProperties = &withoutOwnKeys;
     }
     ProjectTaskNames namesBelowRoot;
     collectProjectTaskNames(getRootTask(task), namesBelowRoot);

@@ -106,27 +106,44 @@ int copyThroughAnonymousFile(int in, off_t size, mode_t mode, int targetDir, con
   return rc;
 }
 
-int copyThroughNamedFile(int in, off_t size, mode_t mode, int targetDir, const QByteArray& target,
-                         const std::atomic<bool>* stop) {
-  QByteArray temp;
+// The copy in a named temporary file beside target, named in temp; nothing is left on
+// failure.
+int copyIntoNamedFile(int in, off_t size, mode_t mode, int targetDir, const QByteArray& target,
+                      const std::atomic<bool>* stop, QByteArray& temp) {
   UniqueFd out(createTempBeside(targetDir, target, mode, temp));
   if (out.get() < 0) return lastErrno();
   int rc = copyData(in, out.get(), size, stop);
   if (rc == 0 && (mode & processUmask()) != 0 && ::fchmod(out.get(), mode) != 0) rc = lastErrno();
   if (rc == 0 && out.close() != 0) rc = lastErrno();
-  if (rc == 0) rc = detail::renameOverAt(targetDir, temp, target);
   if (rc != 0) (void)::unlinkat(targetDir, temp.constData(), 0);  // rc tells the failure
   return rc;
 }
 
-int copyFileAt(int sourceDir, const QByteArray& source, int targetDir, const QByteArray& target,
-               const std::atomic<bool>* stop) {
+int copyThroughNamedFile(int in, off_t size, mode_t mode, int targetDir, const QByteArray& target,
+                         const std::atomic<bool>* stop) {
+  QByteArray temp;
+  int rc = copyIntoNamedFile(in, size, mode, targetDir, target, stop, temp);
+  if (rc != 0) return rc;
+  rc = detail::renameOverAt(targetDir, temp, target);
+  if (rc != 0) (void)::unlinkat(targetDir, temp.constData(), 0);  // rc tells the failure
+  return rc;
+}
+
+// Opens the regular file to copy, with the bits its copy takes.
+int openSource(int sourceDir, const QByteArray& source, UniqueFd& in, struct stat& st) {
   // Non-blocking, so that a pipe named as the source is refused, not waited on.
-  UniqueFd in(::openat(sourceDir, source.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  in.reset(::openat(sourceDir, source.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (in.get() < 0) return lastErrno();
-  struct stat st;
   if (::fstat(in.get(), &st) != 0) return lastErrno();
   if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  return 0;
+}
+
+int copyFileAt(int sourceDir, const QByteArray& source, int targetDir, const QByteArray& target,
+               const std::atomic<bool>* stop) {
+  UniqueFd in(-1);
+  struct stat st;
+  if (const int rc = openSource(sourceDir, source, in, st)) return rc;
   // Created with the source's bits; changed afterwards only where the umask took some.
   const mode_t mode = st.st_mode & 0777;
   if (anonymousFilesLinkable) {
@@ -137,18 +154,24 @@ int copyFileAt(int sourceDir, const QByteArray& source, int targetDir, const QBy
   return copyThroughNamedFile(in.get(), st.st_size, mode, targetDir, target, stop);
 }
 
-int copyLinkAt(int sourceDir, const QByteArray& source, int targetDir, const QByteArray& target) {
+// A new link with the text of the one at source, beside target, named in temp.
+int linkBeside(int sourceDir, const QByteArray& source, int targetDir, const QByteArray& target, QByteArray& temp) {
   QByteArray text(4096, '\0');
   const ssize_t n = ::readlinkat(sourceDir, source.constData(), text.data(), static_cast<size_t>(text.size()));
   if (n < 0) return lastErrno();
   if (n >= text.size()) return ENAMETOOLONG;
   text.truncate(static_cast<int>(n));
-  QByteArray temp;
   int rc = EEXIST;
   for (int i = 0; i < detail::kTempAttempts && rc == EEXIST; ++i) {
     temp = detail::tempNameBeside(target);
     rc = ::symlinkat(text.constData(), targetDir, temp.constData()) == 0 ? 0 : lastErrno();
   }
+  return rc;
+}
+
+int copyLinkAt(int sourceDir, const QByteArray& source, int targetDir, const QByteArray& target) {
+  QByteArray temp;
+  int rc = linkBeside(sourceDir, source, targetDir, target, temp);
   if (rc != 0) return rc;
   rc = detail::renameOverAt(targetDir, temp, target);
   if (rc != 0) (void)::unlinkat(targetDir, temp.constData(), 0);  // rc tells the failure
@@ -181,5 +204,38 @@ int copyFileReplacingAt(DirectoryCursor& sourceDir, const QString& sourceName, D
 }
 
 void allowUnnamedCopyFiles(bool allowed) { anonymousFilesLinkable = allowed; }
+
+namespace detail {
+
+int copyBeside(int sourceDir, const QByteArray& source, int targetDir, const QByteArray& target, bool asLink,
+               const std::atomic<bool>* stop, QByteArray& temp) {
+  if (asLink) return linkBeside(sourceDir, source, targetDir, target, temp);
+  UniqueFd in(-1);
+  struct stat st;
+  if (const int rc = openSource(sourceDir, source, in, st)) return rc;
+  const mode_t mode = st.st_mode & 0777;
+  // Written without a name where the system allows it, so that a crash leaves no part.
+  if (anonymousFilesLinkable) {
+    UniqueFd out(::openat(targetDir, directoryOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    if (out.get() >= 0) {
+      int rc = copyData(in.get(), out.get(), st.st_size, stop);
+      if (rc == 0 && (mode & processUmask()) != 0 && ::fchmod(out.get(), mode) != 0) rc = lastErrno();
+      if (rc != 0) return rc;
+      rc = EEXIST;
+      for (int i = 0; i < kTempAttempts && rc == EEXIST; ++i) {
+        temp = tempNameBeside(target);
+        rc = ::linkat(out.get(), "", targetDir, temp.constData(), AT_EMPTY_PATH) == 0 ? 0 : lastErrno();
+      }
+      if (rc != ENOENT && rc != EPERM && rc != EOPNOTSUPP) return rc;
+      anonymousFilesLinkable = false;
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      return lastErrno();
+    }
+    if (::lseek(in.get(), 0, SEEK_SET) != 0) return lastErrno();
+  }
+  return copyIntoNamedFile(in.get(), st.st_size, mode, targetDir, target, stop, temp);
+}
+
+}  // namespace detail
 
 }  // namespace platform

@@ -1,9 +1,11 @@
 #include "platform/file_system.h"
 
 #include "platform/file_io.h"
+#include "platform/file_lock.h"
 #include "platform/file_system_detail.h"
 #include "platform/path_at.h"
 #include "platform/unique_fd.h"
+#include "platform/whole_file.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -37,10 +39,11 @@ FileId idOf(const struct stat& st) {
   return id;
 }
 
-bool widenForOwner(int dirFd, const char* name, mode_t bits) {
+bool widenForOwner(int dirFd, const char* name, mode_t bits, mode_t* was) {
   struct stat st;
   if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode)) return false;
   if ((st.st_mode & bits) == bits) return false;
+  if (was) *was = st.st_mode & 07777;
   const mode_t mode = (st.st_mode & 07777) | bits;
   if (::fchmodat(dirFd, name, mode, AT_SYMLINK_NOFOLLOW) == 0) return true;
   // Without /proc the C library cannot change bits without following; the entry was
@@ -68,9 +71,13 @@ QByteArray tempNameBeside(const QByteArray& target) {
 int renameOverAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to) {
   if (::renameat(fromDir, from.constData(), toDir, to.constData()) == 0) return 0;
   int error = errno;
-  if (isRefused(error) && widenForOwner(toDir, to.constData(), S_IRUSR | S_IWUSR)) {
+  mode_t was = 0;
+  if (isRefused(error) && widenForOwner(toDir, to.constData(), S_IRUSR | S_IWUSR, &was)) {
     if (::renameat(fromDir, from.constData(), toDir, to.constData()) == 0) return 0;
     error = errno;
+    // A failed rename leaves the target as it was, its bits too.
+    if (::fchmodat(toDir, to.constData(), was, AT_SYMLINK_NOFOLLOW) != 0 && (errno == EOPNOTSUPP || errno == ENOSYS))
+      (void)::fchmodat(toDir, to.constData(), was, 0);
   }
   return error;
 }
@@ -141,25 +148,111 @@ FileId fileIdOfOpen(int fd) {
   return ::fstat(fd, &st) == 0 ? detail::idOf(st) : FileId();
 }
 
-int renamePath(const QString& from, const QString& to) {
+namespace {
+
+bool isSet(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
+
+enum class Placement { New, Exchanged, Replaced };
+
+// The copy at temp takes the target's place. Where the system can, the two swap names,
+// so that the old target stays whole under temp until the source has gone; a missing
+// target is never made over one that appeared meanwhile.
+int putInPlace(int dir, const QByteArray& temp, const QByteArray& target, Placement& placed) {
+  placed = Placement::Replaced;
+  struct stat st;
+  if (::fstatat(dir, target.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return lastErrno();
+    placed = Placement::New;
+    if (::renameat2(dir, temp.constData(), dir, target.constData(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return lastErrno();
+  } else if (S_ISDIR(st.st_mode)) {
+    return EISDIR;
+  } else if (::renameat2(dir, temp.constData(), dir, target.constData(), RENAME_EXCHANGE) == 0) {
+    placed = Placement::Exchanged;
+    return 0;
+  } else if (errno != EINVAL && errno != ENOSYS) {
+    return lastErrno();
+  }
+  return detail::renameOverAt(dir, temp, target);
+}
+
+// A file or a link moved to another file system: copied beside the target, put in its
+// place, and the source removed; where the source cannot go, the target is put back.
+int moveAcross(const PathAt& f, const PathAt& t, bool asLink, const std::atomic<bool>* stop) {
+  // No copy is made for a source whose directory's bits keep it.
+  if (::faccessat(f.dir(), directoryOf(f.nameBytes()).constData(), W_OK | X_OK, AT_EACCESS) != 0) return lastErrno();
+  QByteArray temp;
+  int rc = detail::copyBeside(f.dir(), f.nameBytes(), t.dir(), t.nameBytes(), asLink, stop, temp);
+  if (rc != 0) return rc;
+  // From here the move ends whole or not at all.
+  Placement placed = Placement::New;
+  rc = isSet(stop) ? ECANCELED : putInPlace(t.dir(), temp, t.nameBytes(), placed);
+  if (rc != 0) {
+    (void)::unlinkat(t.dir(), temp.constData(), 0);  // rc tells the failure
+    return rc;
+  }
+  if (::unlinkat(f.dir(), f.name(), 0) == 0) {
+    if (placed == Placement::Exchanged) (void)::unlinkat(t.dir(), temp.constData(), 0);  // the old target
+    return 0;
+  }
+  rc = lastErrno();
+  // The source stays, and the target is what it was; where the old target is gone, the
+  // copy stays rather than nothing.
+  if (placed == Placement::Exchanged) {
+    if (::renameat2(t.dir(), temp.constData(), t.dir(), t.name(), RENAME_EXCHANGE) == 0)
+      (void)::unlinkat(t.dir(), temp.constData(), 0);
+  } else if (placed == Placement::New) {
+    (void)::unlinkat(t.dir(), t.name(), 0);
+  }
+  return rc;
+}
+
+}  // namespace
+
+int renamePath(const QString& from, const QString& to, const std::atomic<bool>* stop) {
   const PathAt f(from);
-  const PathAt t(to);
+  const PathAt t(to, detail::kTempRoom);
   if (f.error() != 0 || t.error() != 0) return f.error() != 0 ? f.error() : t.error();
   const int rc = detail::renameOverAt(f.dir(), f.nameBytes(), t.dir(), t.nameBytes());
   if (rc != EXDEV) return rc;
   const EntryKind kind = entryKind(from);
   if (kind != EntryKind::File && kind != EntryKind::Link) return rc;
-  const int copied = copyFileReplacing(from, to, kind == EntryKind::Link);
-  if (copied != 0) return copied;
-  // A source that cannot be removed stays beside its copy: nothing is lost.
-  return ::unlinkat(f.dir(), f.name(), 0) == 0 ? 0 : lastErrno();
+  return moveAcross(f, t, kind == EntryKind::Link, stop);
 }
 
-int renameDirectoryReplacing(const QString& from, const QString& to) {
+namespace {
+
+// Renames of directories onto names of one directory take turns, so that runs at once
+// each set an old tree aside and put their own in its place without the other between:
+// a lock of that directory (flock, as writers of one file take theirs), held from the
+// look at the target until the new tree has its name. A directory that cannot be opened
+// for reading, or one whose file system has no such locks, gives no turn.
+class DirectoryTurn {
+ public:
+  int take(int dir, const QByteArray& name) {
+    fd_.reset(::openat(dir, directoryOf(name).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd_.get() < 0) return 0;
+    int rc = tryWriterTurn(fd_.get());
+    if (heldByAnother(rc)) rc = waitForWriterTurn(fd_.get(), kWriterTurnWaitMs);
+    return rc == ENOLCK || rc == EINVAL || rc == EBADF || rc == EOPNOTSUPP ? 0 : rc;
+  }
+  void release() { fd_.reset(-1); }
+
+ private:
+  UniqueFd fd_{-1};
+};
+
+}  // namespace
+
+int renameDirectoryReplacing(const QString& from, const QString& to, const std::atomic<bool>* stop,
+                             LeftOver* left) {
   const QByteArray path = QFile::encodeName(to);
   const PathAt f(from);
   const PathAt t(path, detail::kTempRoom);
   if (f.error() != 0 || t.error() != 0) return f.error() != 0 ? f.error() : t.error();
+  DirectoryTurn turn;
+  if (const int rc = turn.take(t.dir(), t.nameBytes())) return rc;
+  if (isSet(stop)) return ECANCELED;
   struct stat st;
   if (::fstatat(t.dir(), t.name(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
     return detail::renameOverAt(f.dir(), f.nameBytes(), t.dir(), t.nameBytes());
@@ -173,14 +266,24 @@ int renameDirectoryReplacing(const QString& from, const QString& to) {
       rc = ::renameat(t.dir(), t.name(), t.dir(), aside.constData()) == 0 ? 0 : lastErrno();
   }
   if (rc != 0) return rc;
+  // The old tree by its whole path, for the caller to name where it stays.
+  const QString asidePath =
+      QFile::decodeName(t.isSplit() ? path.left(path.size() - t.nameBytes().size()) + aside : aside);
+  const auto tell = [left, &asidePath](int error) {
+    if (!left) return;
+    left->path = asidePath;
+    left->error = error;
+  };
   rc = detail::renameOverAt(f.dir(), f.nameBytes(), t.dir(), t.nameBytes());
   if (rc != 0) {
-    (void)::renameat(t.dir(), aside.constData(), t.dir(), t.name());  // back where it was; rc tells the failure
+    // Back where it was; rc tells the failure.
+    if (::renameat(t.dir(), aside.constData(), t.dir(), t.name()) != 0) tell(lastErrno());
     return rc;
   }
-  // The rename is done; an old tree that resists removal stays hidden beside it.
-  if (t.isSplit()) aside.prepend(path.left(path.size() - t.nameBytes().size()));
-  (void)removeTree(QFile::decodeName(aside));
+  // The old tree is this run's alone now: it is removed after the turn.
+  turn.release();
+  rc = removeTree(asidePath, stop);
+  if (rc != 0) tell(rc);
   return 0;
 }
 

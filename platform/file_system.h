@@ -61,13 +61,29 @@ void allowUnnamedCopyFiles(bool allowed);
 // Why removeTree failed, for a log line; past kMaxWalkDepth levels it says so.
 QString treeRemovalFailureText(int error);
 
-// rename(2); a file or link moved to another file system is copied, then removed.
-[[nodiscard]] int renamePath(const QString& from, const QString& to);
+// rename(2); a file or link moved to another file system is copied beside the target,
+// put in its place, and the source removed. A source whose removal its directory's bits
+// refuse is not copied; one that still cannot be removed gets the target back as it was
+// (swapped back where the system can, else the copy stays beside the source). A set stop
+// flag ends the copy between two pieces with ECANCELED, both names as they were.
+[[nodiscard]] int renamePath(const QString& from, const QString& to, const std::atomic<bool>* stop = nullptr);
+
+// What is left of a directory that a rename replaced, where it could not be wholly
+// removed (or, after a failed rename, put back): its hidden name beside the target, and
+// why (ECANCELED for a stop).
+struct LeftOver {
+  QString path;
+  int error = 0;
+};
 
 // Renames the directory from over the real directory at to (a link there is replaced
 // as a link): the old one is renamed aside, put back when the rename fails, and
-// removed after it succeeds (an old tree that resists removal stays hidden beside).
-[[nodiscard]] int renameDirectoryReplacing(const QString& from, const QString& to);
+// removed after it succeeds (left says where it stays when either cannot be done).
+// Renames onto names of one directory by runs at once take turns (ETIMEDOUT after 10 s
+// of waiting, kStopped for a stop meanwhile). A set stop flag ends it with ECANCELED before the rename, or ends the
+// old tree's removal between two entries.
+[[nodiscard]] int renameDirectoryReplacing(const QString& from, const QString& to,
+                                           const std::atomic<bool>* stop = nullptr, LeftOver* left = nullptr);
 
 // The current directory, also one deeper than PATH_MAX (where Qt's gives nothing);
 // empty when it cannot be told.

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -20,8 +21,9 @@ FileId idOf(const struct stat& st);
 inline bool isRefused(int error) { return error == EACCES || error == EPERM; }
 
 // Adds bits to the entry's own permissions; a link (or what a link points to) is
-// never changed. True when the bits were changed, so that a retry may help.
-bool widenForOwner(int dirFd, const char* name, mode_t bits);
+// never changed. True when the bits were changed, so that a retry may help; was then
+// holds the bits before, for a caller to put them back.
+bool widenForOwner(int dirFd, const char* name, mode_t bits, mode_t* was = nullptr);
 
 // A hidden name beside target, unused so far: ".<name>.<pid>.<n>.tmp".
 QByteArray tempNameBeside(const QByteArray& target);
@@ -29,11 +31,18 @@ constexpr int kTempAttempts = 100;
 // The most that tempNameBeside adds to a path.
 constexpr int kTempRoom = 32;
 
-// renameat; a target refused for its bits is widened for its owner and tried once more.
+// renameat; a target refused for its bits is widened for its owner and tried once more,
+// and gets its bits back when that fails too.
 int renameOverAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to);
 inline int renameOverAt(int dirFd, const QByteArray& from, const QByteArray& to) {
   return renameOverAt(dirFd, from, dirFd, to);
 }
+
+// Copies the regular file at source (asLink: the link) into a new hidden file beside
+// target, named in temp; 0, or errno with nothing left beside target. A set stop flag
+// ends the copy between two pieces with ECANCELED.
+int copyBeside(int sourceDir, const QByteArray& source, int targetDir, const QByteArray& target, bool asLink,
+               const std::atomic<bool>* stop, QByteArray& temp);
 
 // fstatat of a path of any length: 0 or errno.
 int statPath(const QString& path, bool followLinks, struct stat& st);

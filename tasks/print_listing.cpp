@@ -2,10 +2,11 @@
 
 #include "core/logger.h"
 #include "core/path_utils.h"
+#include "core/result_codes.h"
 #include "platform/file_name_codec.h"
 #include "platform/whole_file.h"
+#include "tasks/file_write_failure.h"
 #include "tasks/result_codes.h"
-
 
 int printListing(const QString& tag, std::uint64_t taskId, const QString& file, const QString& listing) {
   return printListing(tag, taskId, file, listing, listing);
@@ -18,13 +19,14 @@ int printListing(const QString& tag, std::uint64_t taskId, const QString& file, 
     // Replaced whole, in its turn, as writefile replaces a file.
     platform::WriteStep failedAt = platform::WriteStep::Open;
     const unsigned error = platform::writeWholeFile(fileSystemPath(file), listing.toUtf8(), failedAt);
-    if (error != 0 && failedAt == platform::WriteStep::Open) {
-      VLOG_ERROR(tag) << "Failed to open file: '" << platform::readableName(file) << "'. Task ID: " << taskId;
-    } else if (error != 0) {
-      VLOG_ERROR(tag) << "Failed to write file: '" << platform::readableName(file)
-                      << "': " << platform::fileErrorText(error, failedAt) << ". Task ID: " << taskId;
+    if (error != 0) {
+      const char* what = failedAt == platform::WriteStep::Open ? "open" : "write";
+      code = reportFileWriteFailure(tag, taskId, error, failedAt,
+                                    QLatin1String("Failed to ") + QLatin1String(what) + QLatin1String(" file: '") +
+                                        platform::readableName(file) + QLatin1String("': "));
+      // A stopped run is ending: the listing would only hold it up.
+      if (code == core_codes::kInterrupted) return code;
     }
-    if (error != 0) code = task_codes::kCannotOpenFile;
   }
   VLOG_INFO(tag) << logged;
   return code;

@@ -18,6 +18,7 @@ int TaskEcho::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesS
                     INotifications*) {
   const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
+  const bool failOnError = isFailOnError(expander);
   QString message = propertyText(task_texts::kMessage);
   expandVariables(expander, message);
   // "level" and "file" are read and expanded, but the text always goes to the trace log.
@@ -25,7 +26,7 @@ int TaskEcho::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesS
   expandVariables(expander, level);
   QString file = propertyText(task_texts::kFile);
   expandVariables(expander, file);
-  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, true);
+  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, failOnError);
   VLOG_TRACE(kName) << message;
   setVariable(setter, resultVar, QStringLiteral("0"));
   return 0;

@@ -14,9 +14,10 @@ int TaskExit::start(IVariablesExpander* expander, IVariablesGetter*, IVariablesS
                     IConditionHandler*, INotifications* notifications) {
   const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
+  const bool failOnError = isFailOnError(expander);
   const QString error = expandedTrimmed(expander, propertyText(task_texts::kError));
   const QString message = expandedTrimmed(expander, propertyText(task_texts::kMessage));
-  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, true);
+  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, failOnError);
   VLOG_INFO(getName()) << "\r\nError: '" << error << "'.\r\n    Message: '" << message << "'.\r\n    Task ID: "
                        << getId();
   if (notifications) {

@@ -13,7 +13,8 @@ int TaskForeachBreak::start(IVariablesExpander* expander, IVariablesGetter*, IVa
                             IConditionHandler*, INotifications*) {
   const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
-  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, true);
+  const bool failOnError = isFailOnError(expander);
+  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, failOnError);
   if (ITask* parent = getParent()) {
     VLOG_INFO(getName()) << "Send 'break' message. Task ID: " << getId();
     (void)parent->onMessage(task_texts::kBreakMessage);  // advisory

@@ -39,11 +39,12 @@ int TaskMessagebox::start(IVariablesExpander* expander, IVariablesGetter*, IVari
                           IConditionHandler*, INotifications*) {
   const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
+  const bool failOnError = isFailOnError(expander);
   QString message = propertyText(task_texts::kMessage);
   expandVariables(expander, message);
   QString icon = message.isEmpty() ? QString() : propertyText(kIcon);
   expandVariables(expander, icon);
-  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, true);
+  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, failOnError);
   if (!message.isEmpty())
     (void)platform::showMessageBox(boxKindOf(icon), QStringLiteral("BUILD SYSTEM"), message);  // always-zero
   setVariable(setter, resultVar, QStringLiteral("0"));

@@ -19,9 +19,10 @@ int TaskQuestion::start(IVariablesExpander* expander, IVariablesGetter*, IVariab
                         IConditionHandler*, INotifications*) {
   const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
+  const bool failOnError = isFailOnError(expander);
   QString message = propertyText(task_texts::kMessage);
   expandVariables(expander, message);
-  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, true);
+  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, failOnError);
   if (message.isEmpty()) return 0;
   const platform::QuestionAnswer answer = platform::showQuestion(QStringLiteral("BUILD SYSTEM"), message);
   if (answer == platform::QuestionAnswer::Unattended)

@@ -1,13 +1,18 @@
 #include "tasks/task_rename.h"
 
 #include "core/file_utils.h"
+#include "core/interrupted.h"
 #include "core/logger.h"
 #include "core/path_utils.h"
 #include "core/text_helpers.h"
 #include "core/text_limit.h"
 #include "platform/file_name_codec.h"
+#include "platform/stop_signals.h"
+#include "platform/whole_file.h"
 #include "tasks/result_codes.h"
 #include "tasks/task_texts.h"
+
+#include <cerrno>
 
 namespace {
 
@@ -28,6 +33,13 @@ QString targetOf(const QString& src, const QString& newName) {
   int from = 0;
   while (from < newName.size() && isPathSeparator(newName.at(from))) ++from;
   return target + newName.mid(from);
+}
+
+// Why a rename failed, as the system tells it.
+QString reasonOf(int error) {
+  if (error == ETIMEDOUT)
+    return QStringLiteral("another process held its directory for longer than %1 ms").arg(platform::kWriterTurnWaitMs);
+  return platform::fileErrorText(static_cast<unsigned>(error));
 }
 
 }  // namespace
@@ -80,9 +92,11 @@ int TaskRename::run(IVariablesExpander* expander, const TextLimitWatch& texts) {
 
   // A link is renamed as the link, like a file.
   if (platform::entryKind(fileSystemPath(src)) != platform::EntryKind::Directory) {
-    if (renameEntry(src, target) != 0) {
+    const int rc = renameEntry(src, target, interruptFlag());
+    if (rc != 0 && stoppedBy(rc)) return reportInterrupted(kName, "Renaming", getId());
+    if (rc != 0) {
       VLOG_ERROR(kName) << "Failed to rename file '" << platform::readableName(src) << "' to '"
-                        << platform::readableName(target) << "'! Task ID: " << getId();
+                        << platform::readableName(target) << "': " << reasonOf(rc) << "! Task ID: " << getId();
       return task_codes::kRenameFailed;
     }
     VLOG_INFO(kName) << "File '" << platform::readableName(src) << "' was renamed to '"
@@ -104,12 +118,27 @@ int TaskRename::run(IVariablesExpander* expander, const TextLimitWatch& texts) {
                       << platform::readableName(target) << "': " << refusal << "! Task ID: " << getId();
     return task_codes::kRenameFailed;
   }
-  if (renameDirectoryReplacing(src, target) != 0) {
-    VLOG_ERROR(kName) << "Failed to rename directory '" << platform::readableName(src) << "' to '"
-                      << platform::readableName(target) << "'! Task ID: " << getId();
-    return task_codes::kRenameFailed;
+  platform::LeftOver left;
+  const int rc = ::renameDirectoryReplacing(src, target, interruptFlag(), &left);
+  if (rc != 0) {
+    const bool stopped = stoppedBy(rc);
+    if (!stopped)
+      VLOG_ERROR(kName) << "Failed to rename directory '" << platform::readableName(src) << "' to '"
+                        << platform::readableName(target) << "': " << reasonOf(rc) << "! Task ID: " << getId();
+    if (!left.path.isEmpty())
+      VLOG_ERROR(kName) << "The old directory '" << platform::readableName(target)
+                        << "' could not be put back: it stands at '" << platform::readableName(left.path)
+                        << "': " << reasonOf(left.error) << ". Task ID: " << getId();
+    return stopped ? reportInterrupted(kName, "Renaming", getId()) : task_codes::kRenameFailed;
   }
   VLOG_INFO(kName) << "Directory '" << platform::readableName(src) << "' was renamed to '"
                    << platform::readableName(target) << "'. Task ID: " << getId();
-  return task_codes::kOk;
+  if (left.error == 0) return task_codes::kOk;
+  const QString why = left.error == ECANCELED ? QStringLiteral("a stop cut its removal short")
+                                               : platform::treeRemovalFailureText(left.error);
+  VLOG_WARNING(kName) << "What is left of the old directory '" << platform::readableName(target) << "' stands at '"
+                      << platform::readableName(left.path) << "': " << why << ". Task ID: " << getId();
+  return stoppedBy(left.error) ? reportInterrupted(kName, "Renaming", getId()) : task_codes::kOk;
 }
+
+bool TaskRename::stoppedBy(int error) const { return isInterrupted() || error == platform::kStopped; }

@@ -19,4 +19,6 @@ class TaskRename : public TaskCommon {
 
  private:
   [[nodiscard]] int run(IVariablesExpander* expander, const TextLimitWatch& texts);
+  // Whether a failure with the error came from a stop.
+  bool stoppedBy(int error) const;
 };

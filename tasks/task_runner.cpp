@@ -160,9 +160,12 @@ int startTask(const QString& logTag, ITask* task, IVariablesExpander* expander, 
     ~NestingGuard() { --nesting; }
   } guard;
 
-  // A text refused for its length was left unexpanded: the task must not pass for done.
-  // The scope hides the children's refusals, for which the children answer themselves.
+  // A text refused for its length was left unexpanded: the task must not act on it. The
+  // scope hides the task's refusals from the tasks around it: each task answers for its
+  // own texts, a container not again for a child's.
   const TextLimitScope ownTexts;
+  // The texts that say whether and how the task runs, and where its code goes: one of
+  // them refused fails the task whatever it says.
   const auto failTooLong = [&] {
     VLOG_ERROR(logTag) << "A text of the task would be longer than " << kMaxTextLength
                        << " characters. Error: " << core_codes::kTextTooLong << ". Task name: '" << task->getName()
@@ -170,25 +173,50 @@ int startTask(const QString& logTag, ITask* task, IVariablesExpander* expander, 
     return core_codes::kTextTooLong;
   };
 
+  // A project named by a refused text is not looked for: the task is refused below.
   if (task->isProjectTask() && task->isAttachedToProject()) {
-    const int code = prepareProjectTask(logTag, task, projectNamesOf(task, expander), preprocessor);
-    if (code != 0) return code;
+    const ProjectNames names = projectNamesOf(task, expander);
+    if (!ownTexts.hit()) {
+      const int code = prepareProjectTask(logTag, task, names, preprocessor);
+      if (code != 0) return code;
+    }
+  }
+  const bool refusedInPreparation = ownTexts.hit();
+
+  // The expanded common texts serve the details block only: skip them when it is off. A
+  // text only the block shows refuses nothing.
+  if (logger::LogManager::enabledFor(logger::LogInfo, logger::FilterTaskDetails)) {
+    const TextLimitScope shownOnly;
+    logTaskDetails(logTag, task, expander, getter);
   }
 
-  // The expanded common texts serve the details block only: skip them when it is off.
-  if (logger::LogManager::enabledFor(logger::LogInfo, logger::FilterTaskDetails))
-    logTaskDetails(logTag, task, expander, getter);
-
   if (handler) {
+    const TextLimitWatch conditionText;
     bool result = true;
     const int code = task->checkCondition(expander, handler, result);
     if (code != 0) return code;
-    if (ownTexts.hit()) return failTooLong();
+    if (conditionText.hit()) return failTooLong();
     if (!result) return 0;
   }
 
+  const TextLimitWatch commonTexts;
+  const QString resultVar = expandedTrimmed(expander, task->getResultVar());
+  const bool failOnError = !isFalse(expandedTrimmed(expander, task->getFailOnError()));
+  if (commonTexts.hit()) return failTooLong();
+  // Any other text refused before the task's own start (its project's name, what its
+  // preparation reads) ends the task as its start would end: the code into the result
+  // variable, returned only when fail-on-error holds.
+  const auto refuseAsTheTask = [&] {
+    VLOG_ERROR(logTag) << "Nothing was done: a text of the task would be longer than " << kMaxTextLength
+                       << " characters. Error: " << core_codes::kTextTooLong << ". Task name: '" << task->getName()
+                       << "'. Task ID: " << task->getId();
+    if (!resultVar.isEmpty() && setter) (void)setter->set(resultVar, QString::number(core_codes::kTextTooLong));
+    return failOnError ? core_codes::kTextTooLong : 0;
+  };
+  if (refusedInPreparation) return refuseAsTheTask();
+
   int lastCode = task->preStart(expander, getter, setter, handler, notifications);
-  if (lastCode == 0 && ownTexts.hit()) return failTooLong();
+  if (ownTexts.hit()) return refuseAsTheTask();
   if (lastCode != 0) {
     VLOG_ERROR(logTag) << "Failed to 'preStart' task. Error: " << lastCode << ". Task ID: " << task->getId();
     if (isInterruptTasksOnError(getter)) return lastCode;
@@ -226,8 +254,8 @@ int startTask(const QString& logTag, ITask* task, IVariablesExpander* expander, 
                        << task->getName() << "'. Task ID: " << task->getId() << ". ";
     if (stopOnError) return lastCode;
   }
-  const int code = task->start(expander, getter, setter, handler, notifications);
-  return code == 0 && ownTexts.hit() ? failTooLong() : code;
+  // The task's own refusals go through its own end, as any other failure of it does.
+  return task->start(expander, getter, setter, handler, notifications);
 }
 
 namespace {

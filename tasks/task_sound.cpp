@@ -32,9 +32,10 @@ int TaskSound::start(IVariablesExpander* expander, IVariablesGetter*, IVariables
                      INotifications*) {
   const TextLimitWatch texts;
   const QString resultVar = getResultVarExpanded(expander);
+  const bool failOnError = isFailOnError(expander);
   const QString type = expandedTrimmed(expander, propertyText(kSoundType));
   const QString file = expandedTrimmed(expander, propertyText(task_texts::kFile));
-  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, true);
+  if (const int code = refuseTooLongTexts(texts)) return finishStart(code, setter, resultVar, failOnError);
   bool played = false;
   if (!file.isEmpty()) {
     const QString path =

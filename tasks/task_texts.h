@@ -25,6 +25,7 @@ inline const QLatin1String kConfiguration("configuration");
 inline const QLatin1String kTarget("target");
 inline const QLatin1String kPlatform("platform");
 inline const QLatin1String kFileSetIds("filesetids");
+inline const QLatin1String kOutputBuildDir("outputbuilddir");
 inline const QLatin1String kNotRecursively("notrecursively");
 inline const QLatin1String kRootDir("rootdir");
 inline const QLatin1String kProjectFile("projectFile");

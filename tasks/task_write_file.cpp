@@ -9,6 +9,7 @@
 #include "core/variables_expander.h"
 #include "platform/file_name_codec.h"
 #include "platform/whole_file.h"
+#include "tasks/file_write_failure.h"
 #include "tasks/result_codes.h"
 #include "tasks/task_texts.h"
 
@@ -127,13 +128,11 @@ int TaskWriteFile::run(IVariablesExpander* expander, const TextLimitWatch& texts
   const QString path = fileSystemPath(file);
   const unsigned error = isTrue(truncate) ? platform::writeWholeFile(path, bytes, failedAt)
                                           : platform::appendToFile(path, bytes, failedAt);
-  if (error != 0 && error == platform::kStopped && failedAt != platform::WriteStep::Restore)
-    return reportInterrupted(kName, "Writing", getId());
   if (error != 0) {
     const char* what = failedAt == platform::WriteStep::Open ? "open" : "write";
-    VLOG_ERROR(kName) << "Failed to " << what << " the file '" << platform::readableName(file) << "'! "
-                      << platform::fileErrorText(error, failedAt) << ". Task ID: " << getId();
-    return task_codes::kCannotOpenFile;
+    return reportFileWriteFailure(kName, getId(), error, failedAt,
+                                  QLatin1String("Failed to ") + QLatin1String(what) + QLatin1String(" the file '") +
+                                      platform::readableName(file) + QLatin1String("'! "));
   }
   return task_codes::kOk;
 }

@@ -256,6 +256,56 @@ TEST_P(FileCopyTest, AStoppedCopyLeavesTheTargetAsItWas) {
   EXPECT_EQ(QStringList{"old.txt"}, allEntries("dir"));
 }
 
+// A file or a link moved to another file system (/dev/shm, a tmpfs, where it is one) is
+// copied and its source removed; what fails or is stopped changes neither name.
+TEST_P(FileCopyTest, AMoveToAnotherFileSystemEndsWholeOrNotAtAll) {
+  QTemporaryDir other(QStringLiteral("/dev/shm/varkel-move-XXXXXX"));
+  if (!other.isValid() || platform::fileId(other.path(), true).device == platform::fileId(root_, true).device)
+    GTEST_SKIP() << "no other file system at /dev/shm here";
+  const auto there = [&other](const QString& name) { return other.path() + "/" + name; };
+  const std::atomic<bool> stopped{true};
+  const struct {
+    const char* name;
+    const char* target;         // in the other file system
+    const char* oldTarget;      // its text before, or none
+    bool link;                  // the source is a link to file.txt
+    const std::atomic<bool>* stop;
+    int result;
+  } cases[] = {
+      {"a new name", "new.txt", nullptr, false, nullptr, 0},
+      {"over an old file", "old.txt", "old", false, nullptr, 0},
+      {"a link as the link", "link", nullptr, true, nullptr, 0},
+      {"stopped, new name", "new.txt", nullptr, false, &stopped, ECANCELED},
+      {"stopped, over an old file", "old.txt", "old", false, &stopped, ECANCELED},
+      {"onto a directory", "sub", nullptr, false, nullptr, EISDIR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(other.path()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(there("sub/inner")));
+    if (c.oldTarget) testing_support::writeFile(there(c.target), c.oldTarget);
+    QFile::remove(at("src"));
+    if (c.link)
+      ASSERT_TRUE(QFile::link(at("file.txt"), at("src")));
+    else
+      writeFile("src", "moved");
+    EXPECT_EQ(c.result, renameEntry(at("src"), there(c.target), c.stop));
+    QStringList expected{"sub"};
+    if (c.result == 0 || c.oldTarget) expected << c.target;
+    expected.sort();
+    EXPECT_EQ(expected, QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                     QDir::NoDotAndDotDot, QDir::Name));
+    EXPECT_EQ(c.result != 0, QFileInfo::exists(at("src")) || QFileInfo(at("src")).isSymLink());
+    if (c.result == 0 && c.link) {
+      EXPECT_EQ(at("file.txt"), QFile::symLinkTarget(there(c.target)));
+    } else if (c.result == 0) {
+      EXPECT_EQ("moved", testing_support::readFile(there(c.target)));
+    } else if (c.oldTarget) {
+      EXPECT_EQ(c.oldTarget, testing_support::readFile(there(c.target)));
+    }
+  }
+}
+
 TEST_F(FileUtilsTest, SameFileByAnySpelling) {
   writeFile("other.txt");
   ASSERT_TRUE(QFile::link(at("file.txt"), at("link.txt")));

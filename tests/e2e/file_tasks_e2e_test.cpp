@@ -91,14 +91,19 @@ TEST(FileTasksEndToEnd, TheJobCopiesDeletesRenamesWritesFindsAndPrints) {
 }
 
 // A listing that cannot go into the file it names fails the print task, and with it the
-// run, unless the task says failonerror="no"; the log still gets the listing. A named pipe
-// that no one reads is such a file: it holds nothing up.
+// run, unless the task says failonerror="no"; the line says why, and the log still gets
+// the listing. A named pipe that no one reads is such a file: it holds nothing up.
 TEST(FileTasksEndToEnd, APrintTaskWhoseFileCannotBeWrittenFails) {
+  const struct {
+    const char* target;
+    const char* reason;
+  } targets[] = {{"missing/list.txt", "No such file or directory"}, {"pipe", "No such device or address"}};
   for (const char* element : {"printvars", "printprojects"}) {
-    for (const char* target : {"missing/list.txt", "pipe"}) {
+    for (const auto& [target, reason] : targets) {
       SCOPED_TRACE(std::string(element) + " into " + target);
       VarkelRun v;
       ASSERT_READY(v);
+      v.setEnv("LC_ALL", "C");
       ASSERT_EQ(0, ::mkfifo(QFile::encodeName(v.path("pipe")).constData(), 0600));
       v.writeJob("job.xml", QString("<tasks>\n"
                                     "<%1 file='DIR/%2' resultvar='r' failonerror='no'/>\n"
@@ -111,7 +116,8 @@ TEST(FileTasksEndToEnd, APrintTaskWhoseFileCannotBeWrittenFails) {
       const RunResult r = v.runJob();
       EXPECT_EQ(20, r.exitCode) << qPrintable(r.log.right(2000));
       EXPECT_TRUE(r.logHas("[Echo] result 20\r\n"));
-      EXPECT_TRUE(r.logHas("Failed to open file: '" + v.path(QString("./") + target) + "'"));
+      EXPECT_TRUE(r.logHas("Failed to open file: '" + v.path(QString("./") + target) + "': " + reason + ". Task ID: 1"))
+          << qPrintable(r.log.right(2000));
       EXPECT_TRUE(r.logHas(" list:\n\n"));
       EXPECT_FALSE(r.logHas("not reached"));
     }

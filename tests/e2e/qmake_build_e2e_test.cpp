@@ -64,6 +64,37 @@ TEST(QmakeBuildEndToEnd, ExampleBuiltFromAJobsBuildElementWithItsVars) {
   EXPECT_TRUE(r.logHas("[qmake.build] This project has been already processed\r\n"));
 }
 
+// The build directory a build element names is its own project's: each dependence builds
+// in its own directory beside its project file, as under -build, and the element's
+// program is its own. Both programs are built from a main.cpp, so that a make sharing one
+// directory would take the first one's object file for the second.
+TEST(QmakeBuildEndToEnd, TheDependencesOfABuildElementBuildInTheirOwnDirectories) {
+  VarkelRun v;
+  ASSERT_READY(v);
+  const auto solution = [](const QString& name, const QString& dependences) {
+    return "<solution type='build' buildtype='qmake' name='" + name + "' solutiondir='" + name + "' projectfile='" +
+           name + ".pro'><output><fileset dir='.'><include name='" + name + "'/></fileset></output>" + dependences +
+           "</solution>";
+  };
+  v.write("varkel.xml", "<project><solutions>" + solution("A", "") +
+                            solution("B", "<dependencies><dependence name='A'/></dependencies>") +
+                            "</solutions></project>\n");
+  for (const QString name : {"A", "B"}) {
+    v.write(name + "/" + name + ".pro", "CONFIG -= qt app_bundle\nCONFIG += console\nTARGET = " + name +
+                                            "\nSOURCES += main.cpp\n");
+    v.write(name + "/main.cpp", "#include <cstdio>\nint main() { std::puts(\"I am " + name + "\"); return 0; }\n");
+  }
+  v.writeJob("job.xml", v.inDir("<tasks>\n<build name='B' configuration='release' output='DIR/out' "
+                                "outputbuilddir='DIR/bbuild'/>\n</tasks>"));
+  const RunResult r = v.run({"-pmanifest", v.path("varkel.xml"), "-job", "job.xml"});
+  ASSERT_EQ(0, r.exitCode) << qPrintable(r.log);
+  EXPECT_EQ(QString("I am B\n"), greeting(v.path("out/B")));
+  EXPECT_EQ(QString("I am A\n"), greeting(v.path("out/A")));
+  EXPECT_TRUE(QFileInfo(v.path("A/build-A-release/Makefile")).isFile()) << "A builds beside its project file";
+  EXPECT_FALSE(QFileInfo::exists(v.path("bbuild/A"))) << "A does not build in B's directory";
+  EXPECT_TRUE(QFileInfo(v.path("bbuild/B")).isFile());
+}
+
 // A solution that names no project file hands qmake its directory: qmake builds the
 // project file named after that directory, and says so in its own words when there is none.
 TEST(QmakeBuildEndToEnd, ASolutionWithoutAProjectFileBuildsItsDirectory) {

@@ -3,6 +3,9 @@
 // ends a run stuck outside its tasks, with the stop as the log's last line.
 
 #include "raw_tree.h"
+#include "runs_at_once.h"
+#include "small_disk.h"
+#include "traced_run.h"
 #include "varkel_run.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <cstdio>
@@ -197,6 +201,114 @@ TEST(StoppedTasksEndToEnd, ACopyOfOneLargeFileEndsInsideIt) {
       EXPECT_EQ("old", v.read("out/big.bin"));
     }
   }
+}
+
+// A print task that waits for its file while another process holds the file's writer
+// turn: the stop ends the wait as it ends writefile's, with the stop's code and line, not
+// a failure to open; the file keeps its old text.
+TEST(StoppedTasksEndToEnd, APrintTaskWaitingForItsFileEndsAtTheStop) {
+  for (const char* element : {"printvars", "printprojects"}) {
+    SCOPED_TRACE(element);
+    StoppedRun v;
+    ASSERT_READY(v);
+    v.write("list.txt", "old\n");
+    v.writeJob("job.xml", v.inDir(QString("<tasks>\n<%1 file='DIR/list.txt'/>\n<echo message='next'/>\n</tasks>")
+                                      .arg(element)));
+    QFile held(v.path("list.txt"));
+    ASSERT_TRUE(held.open(QIODevice::ReadWrite));
+    ASSERT_EQ(0, platform::tryWriterTurn(held.handle()));
+    QProcess p;
+    v.start(p, {"-job", "job.xml"});
+    QElapsedTimer timer;
+    timer.start();
+    // Nothing tells of a wait: looked at again every 5 ms.
+    while (runs_at_once::waitersOf(v.path("list.txt")) < 1 && p.state() != QProcess::NotRunning &&
+           !timer.hasExpired(kRunTimeoutMs))
+      QThread::msleep(5);
+    QProcess::execute("kill", {"-TERM", QString::number(p.processId())});
+    const RunResult r = v.finish(p);
+    held.close();
+    const QString tag = element == QString("printvars") ? "[PrintVars] " : "[PrintProjects] ";
+    EXPECT_TRUE(r.logHas(tag + "Writing was interrupted. Error: 30. Task ID: 1\r\n")) << qPrintable(r.log.right(3000));
+    EXPECT_FALSE(r.logHas("Failed to open file")) << qPrintable(r.log.right(3000));
+    EXPECT_TRUE(lastLogLine(r).contains("[Mgr] Finish. The run was stopped by the signal SIGTERM."))
+        << qPrintable(lastLogLine(r));
+    EXPECT_FALSE(r.logHas("[Echo] next"));
+    EXPECT_EQ("old\n", v.read("list.txt"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A file moved to another file system (here from a tmpfs of the run's own) is copied;
+// a stop inside the copy leaves both names as they were and nothing beside the target.
+TEST(StoppedTasksEndToEnd, ARenameAcrossFileSystemsEndsInsideItsCopy) {
+  const struct {
+    const char* name;
+    bool oldTarget;
+  } cases[] = {{"a new name", false}, {"over an old file", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoppedRun v;
+    ASSERT_READY(v);
+    small_disk::Disk disk;
+    disk.kilobytes = 64 * 1024;
+    if (!small_disk::runOnSmallDisk(v, disk)) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    QDir().mkpath(v.path("out"));
+    if (c.oldTarget) v.write("out/big.bin", "old");
+    QFile big(v.path("seed/big.bin"));
+    // Sparse: nothing on the tmpfs, 3 GB to write for the copy.
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(qint64(3) << 30));
+    big.close();
+    v.writeJob("job.xml", v.inDir("<tasks>\n<rename src='DIR/disk/big.bin' newname='DIR/out/big.bin'/>\n"
+                                  "<echo message='next'/>\n</tasks>"));
+    QProcess p;
+    v.start(p, {"-job", "job.xml"});
+    if (traced_run::waitForOpenFileIn(p, v.path("varkel"), v.path("out")))
+      QProcess::execute("kill", {"-TERM", QString::number(traced_run::processRunning(v.path("varkel")))});
+    else
+      ADD_FAILURE() << "the copy never began";
+    const RunResult r = v.finish(p);
+    ASSERT_NE(small_disk::kNoDisk, r.exitCode) << qPrintable(r.err);
+    EXPECT_TRUE(r.logHas("[Rename] Renaming was interrupted. Error: 30. Task ID: 1")) << qPrintable(r.log.right(3000));
+    EXPECT_TRUE(lastLogLine(r).contains("[Mgr] Finish. The run was stopped by the signal SIGTERM."))
+        << qPrintable(lastLogLine(r));
+    EXPECT_FALSE(r.logHas("[Echo] next"));
+    EXPECT_EQ(qint64(3) << 30, QFileInfo(v.path("after/big.bin")).size()) << "the source is gone";
+    EXPECT_EQ(c.oldTarget ? raw_tree::Names{"big.bin"} : raw_tree::Names{},
+              raw_tree::entriesBelow(QFile::encodeName(v.path("out"))));
+    if (c.oldTarget) {
+      EXPECT_EQ("old", v.read("out/big.bin"));
+    }
+  }
+}
+
+// The old tree that a directory rename replaced is removed after the rename; a stop
+// during that removal leaves the rename done and names where the rest of the old tree is.
+TEST(StoppedTasksEndToEnd, ARenameOverABigTreeEndsInsideItsRemovalAndNamesWhatIsLeft) {
+  StoppedRun v;
+  ASSERT_READY(v);
+  v.write("new/n.txt", "new");
+  makeTree(v.path("old"));
+  v.writeJob("job.xml",
+             v.inDir("<tasks>\n<rename src='DIR/new' newname='DIR/old'/>\n<echo message='next'/>\n</tasks>"));
+  const RunResult r = v.stopAt({"-job", "job.xml"}, "Try to rename");
+  expectWoundUpByItself(v, r);
+  EXPECT_TRUE(r.logHas("[Rename] Directory '" + v.path("new") + "' was renamed to '" + v.path("old") + "'"))
+      << qPrintable(r.log.right(3000));
+  EXPECT_EQ("new", v.read("old/n.txt"));
+  EXPECT_FALSE(QFileInfo::exists(v.path("new")));
+  const QStringList hidden = QDir(v.path(""))
+                                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                                 .filter(QRegularExpression("^\\."));
+  ASSERT_EQ(1, hidden.size()) << "the removal went on to its end";
+  EXPECT_TRUE(r.logHas("[Rename] What is left of the old directory '" + v.path("old") + "' stands at '" +
+                       v.path(hidden.first()) + "': a stop cut its removal short. Task ID: 1"))
+      << qPrintable(r.log.right(3000));
+  EXPECT_TRUE(r.logHas("[Rename] Renaming was interrupted. Error: 30. Task ID: 1"));
+  EXPECT_GT(sizesBelow(v.path(hidden.first())).size(), 0);
 }
 
 }  // namespace

@@ -142,8 +142,11 @@ TEST_F(DirectoryTasksTest, RenameDirectories) {
   // A file onto a directory, a directory onto a file: the rename fails, nothing goes.
   put("plain.txt", "p");
   EXPECT_EQ(75, run(rename, {{"src", path("plain.txt")}, {"newName", path("target")}}));
-  EXPECT_TRUE(logged("Failed to rename file '" + path("plain.txt") + "' to '" + path("target") + "'! Task ID: 6"));
+  EXPECT_TRUE(logged("Failed to rename file '" + path("plain.txt") + "' to '" + path("target") +
+                     "': Is a directory! Task ID: 6"));
   EXPECT_EQ(75, run(rename, {{"src", path("target")}, {"newName", path("plain.txt")}}));
+  EXPECT_TRUE(logged("Failed to rename directory '" + path("target") + "' to '" + path("plain.txt") +
+                     "': Not a directory! Task ID: 6"));
   EXPECT_EQ("p", readFile(path("plain.txt")));
   EXPECT_EQ("f", readFile(path("target/inner/f.txt")));
 }

@@ -7,6 +7,9 @@
 
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 using namespace task_testing;
@@ -132,7 +135,8 @@ TEST_F(TaskPrintProjectsTest, DetailsListEverythingAndGoToTheFile) {
 
 TEST_F(TaskPrintProjectsTest, AFileThatCannotBeOpenedFailsTheTaskAndTheListingIsStillLogged) {
   EXPECT_EQ(run("false", "false", "/no/such/dir/p.txt"), task_codes::kCannotOpenFile);
-  EXPECT_TRUE(log_.log().contains("Failed to open file: '/no/such/dir/p.txt'. Task ID: 5"));
+  EXPECT_TRUE(log_.log().contains(QString("Failed to open file: '/no/such/dir/p.txt': ") + std::strerror(ENOENT) +
+                                  ". Task ID: 5"));
   EXPECT_TRUE(log_.log().contains("Projects list:\n\napp\nCore\n\n"));
   EXPECT_EQ(run_.var("res"), "20");
 }

@@ -320,36 +320,61 @@ TEST(TaskRunnerTest, DetailsBlockOfAProjectTask) {
       << text.toStdString();
 }
 
-// A text refused for its length is left unexpanded: a task that used one must not pass
-// for done, and a container answers for its own texts, not again for its children's.
-TEST(TaskRunnerTest, TaskWhoseTextWouldOutgrowTheLimitFails) {
+// A text refused for its length is left unexpanded. A task whose condition, failonerror
+// or result variable is refused fails whatever it says; one whose other texts are refused
+// before its start does nothing, and ends as a task ends, by failonerror; a text that only
+// the details block shows refuses nothing. A container answers for its own texts, not
+// again for its children's.
+TEST(TaskRunnerTest, TaskWhoseTextWouldOutgrowTheLimit) {
+  const char kRunnerLine[] =
+      "A text of the task would be longer than 16777216 characters. Error: 703. Task name: 'B'. Task ID: 2";
+  const char kNothingDone[] =
+      "Nothing was done: a text of the task would be longer than 16777216 characters. Error: 703. Task name: 'B'. "
+      "Task ID: 2";
   struct Case {
     const char* name;
+    const char* comment;
     const char* condition;
+    const char* failOnError;
+    const char* resultVar;
     const char* label;
+    int code;
     QStringList ran;
+    const char* line;      // null: none of the two
+    const char* result;    // the value of r afterwards
   };
   const Case cases[] = {
-      {"in the condition, before the task runs", "${big}${big}", "B", {}},
-      {"in a text of preStart, before start", "", "${big}${big}", {"preStart:${big}${big}"}},
+      {"in the condition", "", "${big}${big}", "no", "r", "B", 703, {}, kRunnerLine, ""},
+      {"in failonerror", "", "", "${big}${big}", "r", "B", 703, {}, kRunnerLine, ""},
+      {"in the result variable", "", "", "no", "r${big}${big}", "B", 703, {}, kRunnerLine, ""},
+      {"in a text of preStart", "", "", "yes", "r", "${big}${big}", 703, {"preStart:${big}${big}"}, kNothingDone,
+       "703"},
+      {"in a text of preStart, failonerror off", "", "", "no", "r", "${big}${big}", 0, {"preStart:${big}${big}"},
+       kNothingDone, "703"},
+      {"in the comment, which only the details block shows", "${big}${big}", "", "yes", "r", "B", 0,
+       {"preStart:B", "start:B"}, nullptr, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScopedLogCapture capture(logger::LogError);
+    ScopedLogCapture capture(logger::LogInfo);
     RunFixture f;
     EXPECT_EQ(0, f.variables.set("big", QString(kMaxTextLength / 2 + 1, 'x')));
     EXPECT_EQ(0, f.variables.set("interrupt.tasks.on.error", "false"));
     RecordingTask parent(1, "Parent", &f.journal);
     auto* child = new RecordingTask(2, "B", &f.journal);
+    child->setComment(c.comment);
     child->setCondition(c.condition);
+    child->setFailOnError(c.failOnError);
+    child->setResultVar(c.resultVar);
     child->setLabel(c.label);
     EXPECT_EQ(0, parent.addChild(child));
-    EXPECT_EQ(703, f.run(child));
+    EXPECT_EQ(c.code, f.run(child));
     EXPECT_EQ(c.ran, f.journal.filter(QRegExp("^(preStart|start):")));
-    EXPECT_TRUE(capture.log().contains(
-        "A text of the task would be longer than 16777216 characters. Error: 703. Task name: 'B'. Task ID: 2"));
+    EXPECT_EQ(c.result, f.var("r"));
+    for (const char* line : {kRunnerLine, kNothingDone})
+      EXPECT_EQ(line == c.line, capture.log().contains(line)) << line;
 
-    // The child fails again under its parent, which goes on and ends well: its own
+    // The child does the same under its parent, which goes on and ends well: its own
     // texts were fine.
     f.journal.clear();
     EXPECT_EQ(0, f.run(&parent));

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 #include <vector>
 
@@ -209,7 +210,8 @@ TEST_F(TextFileTasksTest, PrintVarsPrintsATable) {
   ASSERT_EQ(0, print.getPropertiesSetter()->setString("file", path("missing/vars.txt")));
   capture_.clear();
   EXPECT_EQ(20, print.start(&expander_, &vars, &vars, nullptr, nullptr));
-  EXPECT_TRUE(logged("Failed to open file: '" + path("missing/vars.txt") + "'. Task ID: 5"));
+  EXPECT_TRUE(
+      logged("Failed to open file: '" + path("missing/vars.txt") + "': " + std::strerror(ENOENT) + ". Task ID: 5"));
   EXPECT_TRUE(capture_.log().containsPart("Variables list:"));
 }
 

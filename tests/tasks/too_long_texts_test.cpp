@@ -9,9 +9,14 @@
 #include "tasks/task_expand_sys_var.h"
 #include "tasks/task_find_in_file.h"
 #include "tasks/task_foreach.h"
+#include "tasks/task_foreach_break.h"
+#include "tasks/task_foreach_continue.h"
 #include "tasks/task_get_sys_var.h"
 #include "tasks/task_load_properties.h"
+#include "tasks/task_messagebox.h"
+#include "tasks/task_question.h"
 #include "tasks/task_setvar.h"
+#include "tasks/task_sound.h"
 #include "test_support.h"
 
 #include <QMap>
@@ -64,9 +69,12 @@ TEST(TooLongTextsTest, TaskWhoseTextIsRefusedSetsNoVariable) {
   testing_support::writeFile(properties, "a=1\n");
   testing_support::writeFile(header, "#define INTVER 1,2,3,4\n");
 
+  static const char kNothingDone[] =
+      "Nothing was done: a text of the task would be longer than 16777216 characters. Error: 703. Task ID: 4";
   const struct {
     const char* name;
     std::function<std::unique_ptr<ITask>()> make;
+    const char* line = kNothingDone;
   } cases[] = {
       {"setvar whose name is refused",
        [] { return makeTask<TaskSetvar>({{"varName", "v${big}${big}"}, {"varValue", "1"}}); }},
@@ -92,7 +100,8 @@ TEST(TooLongTextsTest, TaskWhoseTextIsRefusedSetsNoVariable) {
          auto task = makeTask<TaskEcho>({{"message", "hi"}});
          task->setResultVar("r${big}${big}");
          return task;
-       }},
+       },
+       "A text of the task would be longer than 16777216 characters. Error: 703. Task name: 'Echo'. Task ID: 4"},
       {"foreach whose items are refused",
        [] {
          auto loop = makeTask<TaskForeach>({{"in", "${big}${big}"}});
@@ -114,10 +123,46 @@ TEST(TooLongTextsTest, TaskWhoseTextIsRefusedSetsNoVariable) {
 
     EXPECT_EQ(703, f.run(task.get()));
     EXPECT_EQ(QStringList(), changedBetween(before, variablesOf(f.variables)));
-    EXPECT_TRUE(capture.log().contains(
-        "Nothing was done: a text of the task would be longer than 16777216 characters. Error: 703. Task ID: 4"))
-        << capture.log().texts().join('\n').toStdString();
+    EXPECT_TRUE(capture.log().contains(c.line)) << capture.log().texts().join('\n').toStdString();
   }
 }
+
+// The tasks that never fail for their work still end a refusal by failonerror: with it
+// off, the code goes into the result variable and the task returns 0. A loop's break and
+// continue have no text of their own but the result variable, whose refusal leaves
+// nothing to set.
+TEST(TooLongTextsTest, TasksThatNeverFailOtherwiseEndARefusalByFailOnError) {
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<ITask>()> make;
+    const char* resultVar;
+    const char* result;
+  } cases[] = {
+      {"echo", [] { return makeTask<TaskEcho>({{"message", "${big}${big}"}}); }, "r", "703"},
+      {"exit", [] { return makeTask<TaskExit>({{"message", "${big}${big}"}}); }, "r", "703"},
+      {"messagebox", [] { return makeTask<TaskMessagebox>({{"message", "${big}${big}"}}); }, "r", "703"},
+      {"question", [] { return makeTask<TaskQuestion>({{"message", "${big}${big}"}}); }, "r", "703"},
+      {"sound", [] { return makeTask<TaskSound>({{"type", "${big}${big}"}}); }, "r", "703"},
+      {"break", [] { return makeTask<TaskForeachBreak>({}); }, "r${big}${big}", ""},
+      {"continue", [] { return makeTask<TaskForeachContinue>({}); }, "r${big}${big}", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedLogCapture capture(logger::LogError);
+    RunFixture f;
+    EXPECT_EQ(0, f.variables.set("big", QString(kMaxTextLength / 2 + 1, 'x')));
+    for (const char* failOnError : {"yes", "no"}) {
+      const std::unique_ptr<ITask> task = c.make();
+      task->setFailOnError(failOnError);
+      task->setResultVar(c.resultVar);
+      EXPECT_EQ(failOnError == QString("yes") ? 703 : 0,
+                task->start(&f.expander, &f.variables, &f.variables, &f.handler, &f.notifications))
+          << failOnError;
+      EXPECT_EQ(c.result, f.var("r"));
+    }
+    EXPECT_TRUE(f.notifications.messages.empty()) << "nothing was sent";
+  }
+}
+
 
 }  // namespace
