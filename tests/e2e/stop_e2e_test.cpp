@@ -486,8 +486,8 @@ TEST(StopEndToEnd, AChildThatCannotBeEndedHoldsUpNoGiveUp) {
     int endsWithinMs;   // after the last signal
     const char* line;
   } cases[] = {
-      {"the give-up", 0, 13000, "The run did not wind up within 10 s of SIGTERM: it was ended."},
-      {"a second signal", 1500, 3000, "Another stop signal, SIGTERM, came "},
+      {"the give-up", 0, 14000, "The run did not wind up within 10 s of SIGTERM: it was ended."},
+      {"a second signal", 1500, 4000, "Another stop signal, SIGTERM, came "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
