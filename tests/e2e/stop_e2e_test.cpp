@@ -247,6 +247,9 @@ QString items(int count) {
 struct UnreadConsoleCase {
   const char* name;
   bool terminal;  // else a named pipe
+  // The program runs as nobody on a terminal that root opened: it cannot open one of its
+  // own and writes through the one it shares.
+  bool anotherUsers = false;
 };
 
 class ConsoleNoOneReads : public ::testing::TestWithParam<UnreadConsoleCase> {};
@@ -256,16 +259,30 @@ TEST_P(ConsoleNoOneReads, HoldsNoStopUp) {
   ASSERT_READY(job);
   testing_support::PseudoTerminal tty;
   if (GetParam().terminal && !tty.ok()) GTEST_SKIP() << "no pseudo-terminal here";
+  if (GetParam().anotherUsers) {
+    if (!canRunAsNobody()) GTEST_SKIP() << "cannot switch to the user nobody here";
+    ASSERT_TRUE(openToNobody(job));
+    ASSERT_TRUE(QDir().mkpath(job.path("logs")));
+    const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                   QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                                   QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(job.path("."), all) && QFile::setPermissions(job.path("logs"), all));
+  }
   // Standard output and error into one pipe whose reader never reads, or a terminal that
   // no one reads; the launcher's exit code is the program's.
   QString launcher = "#!/bin/sh\n";
   if (!GetParam().terminal) launcher += "mkfifo DIR/console\nsleep 300 < DIR/console &\nreader=$!\n";
+  if (GetParam().anotherUsers) launcher += "set -- setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"\n";
   launcher += "\"$@\" > " + (GetParam().terminal ? tty.path() : QString("DIR/console")) +
               " 2>&1 &\necho $! > DIR/varkel.pid\nwait $!\nrc=$?\n";
   if (!GetParam().terminal) launcher += "kill $reader\n";
   job.write("unread.sh", launcher + "exit $rc\n", true);
   job.setLauncher(job.path("unread.sh"));
   job.write("sleeper.sh", "#!/bin/sh\necho $$ > DIR/sleep.pid\nexec sleep 300\n", true);
+  if (GetParam().anotherUsers) {
+    ASSERT_TRUE(QFile::setPermissions(job.path("sleeper.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                                  QFile::ReadOther | QFile::ExeOther));
+  }
   // The loop's lines fill the console long before it ends.
   job.writeTasks(job.inDir("<exec exe='DIR/sleeper.sh' waittime='1'/>\n<foreach item='i' in='" + items(200) +
                            "'><foreach item='j' in='" + items(200) +
@@ -291,7 +308,8 @@ TEST_P(ConsoleNoOneReads, HoldsNoStopUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ConsoleNoOneReads,
-                         ::testing::Values(UnreadConsoleCase{"NamedPipe", false}, UnreadConsoleCase{"Terminal", true}),
+                         ::testing::Values(UnreadConsoleCase{"NamedPipe", false}, UnreadConsoleCase{"Terminal", true},
+                                           UnreadConsoleCase{"TerminalOfAnotherUser", true, true}),
                          [](const ::testing::TestParamInfo<UnreadConsoleCase>& row) { return row.param.name; });
 
 // The person asked the run to end: it fails, but no sound plays and no box waits.
