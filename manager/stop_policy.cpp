@@ -9,8 +9,6 @@
 #include "platform/whole_file.h"
 #include "tasks/running_tasks.h"
 
-#include <QThread>
-
 #include <atomic>
 
 namespace {
@@ -90,7 +88,7 @@ void StopPolicy::install() {
 
 int StopPolicy::exitCode(int result) {
   // The run is being given up: the stop's thread writes the last line and ends the process.
-  while (g_givingUp.load()) QThread::sleep(1);
+  if (g_givingUp.load()) platform::waitToBeEnded();
   const int signal = platform::stopSignal();
   if (signal == 0) {
     const int code = exitCodeOf(result);

@@ -353,6 +353,10 @@ void dieBySignal(int signal) {
   ::_exit(signalExitStatus(signal));
 }
 
+void waitToBeEnded() {
+  for (;;) ::pause();
+}
+
 void dieBySignalWithin(int signal, int ms) {
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;

@@ -110,6 +110,10 @@ void startBlockingStopSignals(const std::function<void()>& start);
 // on a file system that hangs) cannot keep the program alive.
 void dieBySignalWithin(int signal, int ms);
 
+// For a thread that leaves the end of the program to another (a run being given up): it
+// waits here until the program ends.
+[[noreturn]] void waitToBeEnded();
+
 // What a shell reports for a program ended by the signal.
 constexpr int signalExitStatus(int signal) { return 128 + signal; }
 
