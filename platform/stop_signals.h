@@ -16,7 +16,9 @@
 //   once and SIGKILL when the one grace runs out, kEndGraceMs after the first signal, and
 //   ends only when a wait reports no child left.
 // - Last line: the policy (manager/stop_policy) logs it and the program dies by the first
-//   signal; a run given up dies within a second whatever it still waits on.
+//   signal. A run given up (a later signal, or 10 s) first times its own death, so that it
+//   dies within a second whatever it still waits on, then kills what runs without waiting
+//   for it, removes its temporary files and writes its last line.
 
 #include <QString>
 
