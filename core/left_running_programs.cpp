@@ -1,17 +1,18 @@
 #include "core/left_running_programs.h"
 
-#include "core/file_utils.h"
+#include "core/caught_output.h"
 #include "core/logger.h"
-#include "platform/file_name_codec.h"
-#include "platform/file_system.h"
 #include "platform/stop_signals.h"
 
-#include <QFile>
+#include <QDeadlineTimer>
+#include <QMutex>
 #include <QObject>
 #include <QProcess>
+#include <QSemaphore>
+#include <QThread>
 
 #include <iterator>
-#include <new>
+#include <list>
 
 namespace {
 
@@ -21,89 +22,119 @@ const char kTag[] = "ProcessHelper";
 // memory limit.
 constexpr unsigned kStackBytes = 512 * 1024;
 
-// A line longer than this is passed on in pieces, so that a program that never ends one
-// holds no more than this.
-constexpr int kMaxUnfinishedBytes = 64 * 1024;
+QMutex g_sharedMutex;
+std::weak_ptr<LeftRunningPrograms> g_shared;
 
-// The length of text without a last UTF-8 character that has not come whole.
-int wholeCharacters(const QByteArray& text) {
-  const int size = text.size();
-  int tail = 0;  // continuation bytes at the end
-  while (tail < 3 && tail < size && (static_cast<unsigned char>(text[size - 1 - tail]) & 0xC0) == 0x80) ++tail;
-  if (tail == size) return size;
-  const unsigned char lead = static_cast<unsigned char>(text[size - 1 - tail]);
-  const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  return length > tail + 1 ? size - tail - 1 : size;
-}
-
-void logRaw(const QByteArray& bytes) {
-  // By length: Qt 5 decodes a QByteArray only up to its first NUL.
-  const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
-  if (!text.isEmpty()) logger::makeRawLogClient(logger::LogManager::instance()) << text;
+int remainingMs(const QDeadlineTimer& deadline) {
+  return static_cast<int>(qMax<qint64>(0, deadline.remainingTime()));
 }
 
 }  // namespace
 
-LeftRunningPrograms::LeftRunningPrograms() {
-  thread_.setObjectName(QStringLiteral("left running"));
-  thread_.setStackSize(kStackBytes);
-  platform::startBlockingStopSignals([this] { thread_.start(); });
-  if (!thread_.isRunning()) {
+struct LeftRunningPrograms::Reader {
+  struct Program {
+    QProcess* process = nullptr;
+    std::unique_ptr<platform::ChildRegistration> registration;
+    std::unique_ptr<CaughtOutput> output;
+  };
+  using Programs = std::list<Program>;
+
+  // On the thread, as the rest below.
+  void take(Program* given);
+  void passOn(Program& program, QProcess::ProcessChannel channel);
+  // Its last output and its file, once its end is known; the process object stays.
+  void finish(Program& program);
+  void letGo(Programs::iterator program);
+  void endAll(const QDeadlineTimer& deadline);
+
+  QThread* thread = nullptr;
+  QObject* context = nullptr;  // lives on the thread: what is asked of it runs there
+  Programs programs;
+};
+
+std::shared_ptr<LeftRunningPrograms> LeftRunningPrograms::shared() {
+  QMutexLocker lock(&g_sharedMutex);
+  std::shared_ptr<LeftRunningPrograms> reader = g_shared.lock();
+  if (!reader) {
+    reader = std::make_shared<LeftRunningPrograms>();
+    g_shared = reader;
+  }
+  return reader;
+}
+
+LeftRunningPrograms::LeftRunningPrograms() : reader_(new Reader) {
+  auto thread = std::make_unique<QThread>();
+  thread->setObjectName(QStringLiteral("left running"));
+  thread->setStackSize(kStackBytes);
+  platform::startBlockingStopSignals([&thread] { thread->start(); });
+  if (!thread->isRunning()) {
     VLOG_WARNING(kTag) << "No thread could be started to read what programs left running write: their output "
                           "waits unread until they are ended.";
     return;
   }
-  context_ = new QObject;
-  context_->moveToThread(&thread_);
-  // Its writes to the log and the console hold their locks: a stop must cut them short.
-  QMetaObject::invokeMethod(context_, [] { platform::wakeThisThreadAtStop(); }, Qt::QueuedConnection);
+  reader_->thread = thread.release();
+  reader_->context = new QObject;
+  reader_->context->moveToThread(reader_->thread);
+  // Its writes to the log, the console and output files wait for room: a stop must cut
+  // them short.
+  QMetaObject::invokeMethod(reader_->context, [] { platform::wakeThisThreadAtStop(); }, Qt::QueuedConnection);
 }
 
 LeftRunningPrograms::~LeftRunningPrograms() {
-  if (!context_) {
-    endAll();
+  Reader* const reader = reader_;
+  const QDeadlineTimer deadline(platform::kEndGraceMs);
+  if (!reader->context) {
+    reader->endAll(deadline);
+    delete reader;
     return;
   }
+  const auto done = std::make_shared<QSemaphore>();
   QMetaObject::invokeMethod(
-      context_,
-      [this] {
-        endAll();
+      reader->context,
+      [reader, done, deadline] {
+        reader->endAll(deadline);
         platform::stopWakingThisThread();
         // Once the thread's loop has returned.
-        context_->deleteLater();
+        reader->context->deleteLater();
+        reader->thread->quit();
+        done->release();
       },
-      Qt::BlockingQueuedConnection);
-  thread_.quit();
-  thread_.wait();
+      Qt::QueuedConnection);
+  if (done->tryAcquire(1, remainingMs(deadline)) && reader->thread->wait(static_cast<unsigned long>(remainingMs(deadline)))) {
+    delete reader->thread;
+    delete reader;
+  }
+  // Else the thread is still under way and keeps what it uses; the run ends without it.
 }
 
 void LeftRunningPrograms::adopt(std::unique_ptr<QProcess> process,
-                                std::unique_ptr<platform::ChildRegistration> registration, Output output) {
-  auto program = std::make_unique<Program>();
+                                std::unique_ptr<platform::ChildRegistration> registration,
+                                std::unique_ptr<CaughtOutput> output) {
+  auto program = std::make_unique<Reader::Program>();
   program->process = process.release();
   program->registration = std::move(registration);
   program->output = std::move(output);
-  if (!context_) {
-    programs_.push_back(std::move(*program));
+  if (!reader_->context) {
+    reader_->programs.push_back(std::move(*program));
     return;
   }
-  program->process->moveToThread(&thread_);
-  if (program->output.file) program->output.file->moveToThread(&thread_);
+  program->process->moveToThread(reader_->thread);
   // Taken there before the destructor's call, which comes after it.
-  Program* const given = program.release();
-  QMetaObject::invokeMethod(context_, [this, given] { take(given); }, Qt::QueuedConnection);
+  Reader* const reader = reader_;
+  Reader::Program* const given = program.release();
+  QMetaObject::invokeMethod(reader->context, [reader, given] { reader->take(given); }, Qt::QueuedConnection);
 }
 
-void LeftRunningPrograms::take(Program* given) {
-  programs_.push_back(std::move(*given));
+void LeftRunningPrograms::Reader::take(Program* given) {
+  programs.push_back(std::move(*given));
   delete given;
-  const Programs::iterator it = std::prev(programs_.end());
+  const Programs::iterator it = std::prev(programs.end());
   QProcess* const process = it->process;
-  QObject::connect(process, &QProcess::readyReadStandardOutput, context_,
+  QObject::connect(process, &QProcess::readyReadStandardOutput, context,
                    [this, it] { passOn(*it, QProcess::StandardOutput); });
-  QObject::connect(process, &QProcess::readyReadStandardError, context_,
+  QObject::connect(process, &QProcess::readyReadStandardError, context,
                    [this, it] { passOn(*it, QProcess::StandardError); });
-  QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), context_,
+  QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), context,
                    [this, it] { letGo(it); });
   // What came, or ended it, before the signals were connected.
   passOn(*it, QProcess::StandardOutput);
@@ -111,70 +142,43 @@ void LeftRunningPrograms::take(Program* given) {
   if (process->state() == QProcess::NotRunning) letGo(it);
 }
 
-void LeftRunningPrograms::passOn(Program& program, int channel) {
-  Output& output = program.output;
+void LeftRunningPrograms::Reader::passOn(Program& program, QProcess::ProcessChannel channel) {
   // Not caught, the output goes elsewhere: there is nothing to read.
-  if (!output.caught) return;
-  // Out of memory here, a piece is lost rather than the run.
-  try {
-    QProcess& process = *program.process;
-    const QByteArray bytes =
-        channel == QProcess::StandardOutput ? process.readAllStandardOutput() : process.readAllStandardError();
-    if (bytes.isEmpty()) return;
-    output.written = true;
-    if (output.file && !output.failed && output.file->write(bytes) != bytes.size()) {
-      // The file is left alone from here; the output still goes to the log.
-      output.failed = true;
-      VLOG_ERROR(kTag) << "Failed to write file: '" << platform::readableName(output.path) << "': " << output.file->errorString() << ".";
-    }
-    QByteArray& unfinished = program.unfinished[channel];
-    unfinished += bytes;
-    int cut = unfinished.lastIndexOf('\n') + 1;
-    if (cut == 0 && unfinished.size() >= kMaxUnfinishedBytes) cut = wholeCharacters(unfinished);
-    if (cut == 0) return;
-    logRaw(unfinished.left(cut));
-    unfinished.remove(0, cut);
-  } catch (const std::bad_alloc&) {
-    program.unfinished[channel].clear();
-  }
+  if (!program.output) return;
+  QProcess& process = *program.process;
+  if (channel == QProcess::StandardOutput)
+    program.output->passOn(CaughtOutput::StandardOutput, process.readAllStandardOutput());
+  else
+    program.output->passOn(CaughtOutput::StandardError, process.readAllStandardError());
 }
 
-void LeftRunningPrograms::finish(Program& program) {
+void LeftRunningPrograms::Reader::finish(Program& program) {
   passOn(program, QProcess::StandardOutput);
   passOn(program, QProcess::StandardError);
-  Output& output = program.output;
-  try {
-    for (QByteArray& unfinished : program.unfinished) logRaw(unfinished);
-    // Only while its path still names the file: a later run may have made one of its own.
-    if (output.file && output.removable && !output.written &&
-        platform::fileIdOfOpen(output.file->handle()) == fileIdOf(output.path, true)) {
-      output.file.reset();
-      removeFile(output.path);
-    }
-  } catch (const std::bad_alloc&) {
-  }
-  output.file.reset();
+  if (program.output) program.output->finish();
+  program.output.reset();
   if (program.process->state() == QProcess::NotRunning) program.registration.reset();
 }
 
-void LeftRunningPrograms::letGo(Programs::iterator program) {
-  QObject::disconnect(program->process, nullptr, context_, nullptr);
+void LeftRunningPrograms::Reader::letGo(Programs::iterator program) {
+  QObject::disconnect(program->process, nullptr, context, nullptr);
   finish(*program);
   // Inside its own signal.
   program->process->deleteLater();
-  programs_.erase(program);
+  programs.erase(program);
 }
 
-void LeftRunningPrograms::endAll() {
-  for (Program& program : programs_) {
-    QProcess* const process = program.process;
-    if (context_) QObject::disconnect(process, nullptr, context_, nullptr);
-    if (process->state() != QProcess::NotRunning) {
-      process->kill();
-      process->waitForFinished(-1);
-    }
-    finish(program);
-    delete process;
+void LeftRunningPrograms::Reader::endAll(const QDeadlineTimer& deadline) {
+  for (Program& program : programs) {
+    if (context) QObject::disconnect(program.process, nullptr, context, nullptr);
+    if (program.process->state() != QProcess::NotRunning) program.process->kill();
   }
-  programs_.clear();
+  for (Program& program : programs) {
+    QProcess* const process = program.process;
+    if (process->state() != QProcess::NotRunning) (void)process->waitForFinished(remainingMs(deadline));
+    finish(program);
+    // One that does not end is given up: its object would wait for it again.
+    if (process->state() == QProcess::NotRunning) delete process;
+  }
+  programs.clear();
 }

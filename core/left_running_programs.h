@@ -2,65 +2,38 @@
 
 #include "platform/process_tree.h"
 
-#include <QByteArray>
-#include <QString>
-#include <QThread>
-
-#include <list>
 #include <memory>
 
-class QFile;
-class QObject;
+class CaughtOutput;
 class QProcess;
 
-// The programs that a runner left running after their waiting time. What they write goes
-// on to the log and to their output file, as while the task waited, until they end or the
-// run ends them. The run's thread has no event loop, so a thread of this object's own
-// reads it, started with the first program. The log gets their output in whole lines, so
-// that it never breaks into a line of the run's own; the file gets it as it comes.
+// The programs that runners left running after their waiting time. What they write goes
+// on to the log and to their output file through their CaughtOutput, as while their task
+// waited, until they end or the run ends them. The run's thread has no event loop, so
+// one thread, the run's only one for this, reads every such program; it is started with
+// the first and is woken by the stop's tick as the run's thread is.
 class LeftRunningPrograms {
  public:
-  // The output of a program, as its run left it.
-  struct Output {
-    bool caught = false;          // passed on at all
-    std::unique_ptr<QFile> file;  // open; null when there is none
-    QString path;
-    bool removable = false;  // a file, not a device: one that gets no output at all is removed
-    bool written = false;    // something came while the task waited
-    bool failed = false;     // a write to the file failed: the file is left alone
-  };
+  // The run's reader, made when none is held; it lives as long as a runner holds it.
+  static std::shared_ptr<LeftRunningPrograms> shared();
 
   LeftRunningPrograms();
   // Ends the programs that still run (SIGKILL), passes on their last output and returns
-  // once they are let go.
+  // once they are let go, or once the stop's grace has run out: what is still under way
+  // then (a program that does not end, a log that takes nothing) is left to itself.
   ~LeftRunningPrograms();
   LeftRunningPrograms(const LeftRunningPrograms&) = delete;
   LeftRunningPrograms& operator=(const LeftRunningPrograms&) = delete;
 
   // From the thread of the process object, whose signals are connected to nothing else:
-  // the program goes on here. Without a thread of its own (it could not be started) the
-  // program only waits here, unread, to be ended with this object.
+  // the program goes on here. output: null when its output is not caught here. Without a
+  // thread (it could not be started) the program only waits here, unread, to be ended
+  // with this object.
   void adopt(std::unique_ptr<QProcess> process, std::unique_ptr<platform::ChildRegistration> registration,
-             Output output);
+             std::unique_ptr<CaughtOutput> output);
 
  private:
-  struct Program {
-    QProcess* process = nullptr;
-    std::unique_ptr<platform::ChildRegistration> registration;
-    Output output;
-    QByteArray unfinished[2];  // the last line of each channel, while it has no end
-  };
-  using Programs = std::list<Program>;
-
-  // On the thread, as the rest below.
-  void take(Program* program);
-  void passOn(Program& program, int channel);
-  // Its last output and its file, once its end is known; the process object stays.
-  void finish(Program& program);
-  void letGo(Programs::iterator program);
-  void endAll();
-
-  QThread thread_;
-  QObject* context_ = nullptr;  // lives on the thread: what is asked of it runs there
-  Programs programs_;
+  struct Reader;
+  // Left to its thread when that does not end in time.
+  Reader* reader_;
 };

@@ -1,16 +1,15 @@
 #include "core/process_helper.h"
 
+#include "core/caught_output.h"
 #include "core/file_utils.h"
 #include "core/interrupted.h"
 #include "core/left_running_programs.h"
 #include "core/logger.h"
 #include "core/path_utils.h"
 #include "platform/file_name_codec.h"
-#include "platform/regular_file.h"
 #include "platform/stop_signals.h"
 #include "platform/whole_file.h"
 
-#include <QFile>
 #include <QThread>
 
 namespace {
@@ -38,30 +37,20 @@ ProcessHelper::~ProcessHelper() {
   stop();
   QMutexLocker lock(&processMutex_);
   // A child that still runs is ended, without QProcess's warning.
-  if (process_->state() != QProcess::NotRunning) {
-    process_->kill();
-    process_->waitForFinished(-1);
-  }
+  closeProcess();
   collected();
   process_.reset();
+  output_.reset();
   leftRunning_.reset();
 }
 
 void ProcessHelper::leaveRunning() {
   // Its output is no longer this runner's to pass on.
   process_->disconnect(this);
-  LeftRunningPrograms::Output output;
   // Caught only where its channels come here: not on our own console.
-  output.caught = catchOutput_ && (process_->openMode() & QIODevice::ReadOnly);
-  output.written = !noOutput_;
-  output.removable = !outputIsDevice_;
-  {
-    QMutexLocker lock(&outputMutex_);
-    output.file = std::move(outputFile_);
-    output.path = outputPath_;
-    output.failed = outputFailed_;
-  }
-  if (!leftRunning_) leftRunning_ = std::make_unique<LeftRunningPrograms>();
+  std::unique_ptr<CaughtOutput> output;
+  if (catchOutput_ && (process_->openMode() & QIODevice::ReadOnly)) output = std::move(output_);
+  if (!leftRunning_) leftRunning_ = LeftRunningPrograms::shared();
   leftRunning_->adopt(std::move(process_), std::move(registration_), std::move(output));
   process_ = makeProcess();
 }
@@ -79,9 +68,6 @@ int ProcessHelper::run(int* exitCode, bool* finished, const QString& program,
     return reportInterrupted(kTag, "Starting the program");
   }
   stopRequested_ = false;
-  noOutput_ = true;
-  outputFailed_ = false;
-  outputIsDevice_ = false;
   endSignal_ = 0;
   closeOnStop_ = waitMs < 0;
   {
@@ -91,15 +77,30 @@ int ProcessHelper::run(int* exitCode, bool* finished, const QString& program,
   if (exitCode) *exitCode = 0;
   if (finished) *finished = false;
   catchOutput_ = catchOutput;
-
-  if (catchOutput && !outputFile.isEmpty()) openOutputFile(outputFile);
+  output_.reset();
+  outputReady_ = false;
 
   const QString startError =
       startProcess(program, arguments, workingDirectory, show, catchOutput, environment);
-  if (startError.isNull()) waitForEnd(waitMs);
+  if (!startError.isNull()) {
+    stop();
+    VLOG_ERROR(kTag) << "Failed to start process. Command: " << platform::readableName(program)
+                     << ". Error: " << startError;
+    return kFailedToStart;
+  }
+  // Only once the program runs: one that could not start changes no file. What it wrote
+  // meanwhile waits in its pipes.
+  if (catchOutput) {
+    output_ = std::make_unique<CaughtOutput>();
+    if (!outputFile.isEmpty()) output_->openFile(outputFile);
+  }
+  outputReady_ = true;
+  forwardOutput(QProcess::StandardOutput);
+  forwardOutput(QProcess::StandardError);
+  waitForEnd(waitMs);
 
-  bool leftRunning = false;
-  if (startError.isNull()) {
+  bool failed = false;
+  {
     QMutexLocker lock(&processMutex_);
     const bool ended = process_->state() == QProcess::NotRunning;
     // Qt gives the signal as the exit code of a child that a signal ended.
@@ -109,48 +110,26 @@ int ProcessHelper::run(int* exitCode, bool* finished, const QString& program,
     }
     if (finished) *finished = ended;
     collected();
+    if (ended) {
+      forwardOutput(QProcess::StandardOutput);
+      forwardOutput(QProcess::StandardError);
+    }
     // One without a waiting time that a stop left is closed by stop() below instead.
-    leftRunning = !ended && !closeOnStop_;
-    if (leftRunning) leaveRunning();
-  }
-  stop();
-  if (catchOutput_ && !outputFile.isEmpty() && noOutput_ && !outputIsDevice_ && !leftRunning) removeFile(outputFile);
-  if (!startError.isNull()) {
-    VLOG_ERROR(kTag) << "Failed to start process. Command: " << platform::readableName(program)
-                     << ". Error: " << startError;
-    return kFailedToStart;
-  }
-  return outputFailed_ ? kOutputNotWritten : 0;
-}
-
-void ProcessHelper::openOutputFile(const QString& path) {
-  // Removing /dev/null would take it from every other program.
-  outputIsDevice_ = platform::isCharacterDevice(fileSystemPath(path));
-  if (!outputIsDevice_) {
-    if (fileExists(path)) {
-      removeFile(path);
-    } else {
-      const QString dir = absoluteDirPath(path);
-      if (!dirExists(dir)) makePath(dir);
+    if (!ended && !closeOnStop_) {
+      if (output_) {
+        output_->endLines();
+        failed = output_->failed();
+      }
+      leaveRunning();
     }
   }
-  auto file = std::make_unique<QFile>();
-  int fd = -1;
-  const int error = platform::openFileForWriting(fileSystemPath(path), &fd);
-  // Unbuffered: a write that the disk refuses fails at once, not at a later flush.
-  if (error != 0 ||
-      !file->open(fd, QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-    if (error == 0) platform::closeDescriptor(fd);
-    // Fails the run as a write would; the output still goes to the log.
-    outputFailed_ = true;
-    VLOG_ERROR(kTag) << "Failed to open file: '" << platform::readableName(path)
-                     << "': " << (error != 0 ? platform::fileErrorText(static_cast<unsigned>(error)) : file->errorString())
-                     << ".";
-    return;
+  stop();
+  if (output_) {
+    output_->finish();
+    failed = output_->failed();
+    output_.reset();
   }
-  QMutexLocker lock(&outputMutex_);
-  outputFile_ = std::move(file);
-  outputPath_ = path;
+  return failed ? kOutputNotWritten : 0;
 }
 
 QString ProcessHelper::startProcess(const QString& program, const QStringList& arguments,
@@ -212,6 +191,21 @@ void ProcessHelper::waitForEnd(int waitMs) {
   }
 }
 
+void ProcessHelper::closeProcess() {
+  if (process_->state() != QProcess::NotRunning) {
+    process_->kill();
+    // QProcess's own close would wait for it for ever.
+    if (!process_->waitForFinished(platform::kEndGraceMs)) {
+      process_->disconnect(this);
+      (void)process_.release();
+      registration_.reset();
+      process_ = makeProcess();
+      return;
+    }
+  }
+  process_->close();
+}
+
 void ProcessHelper::collected() {
   if (registration_ && process_->state() == QProcess::NotRunning) registration_.reset();
 }
@@ -223,16 +217,9 @@ void ProcessHelper::stop() {
   if (QThread::currentThread() != thread()) return;
   {
     QMutexLocker lock(&processMutex_);
-    if (process_ && closeOnStop_) process_->close();
+    if (process_ && closeOnStop_) closeProcess();
   }
-  {
-    QMutexLocker lock(&outputMutex_);
-    if (outputFile_) {
-      outputFile_->close();
-      outputFile_.reset();
-    }
-    outputPath_.clear();
-  }
+  outputReady_ = false;
   {
     QMutexLocker lock(&commandMutex_);
     command_.clear();
@@ -259,7 +246,7 @@ void ProcessHelper::onProcessReadyReadStandardError() { forwardOutput(QProcess::
 void ProcessHelper::onProcessReadyReadStandardOutput() { forwardOutput(QProcess::StandardOutput); }
 
 void ProcessHelper::forwardOutput(QProcess::ProcessChannel channel) {
-  if (stopRequested_ || !catchOutput_) return;
+  if (stopRequested_ || !catchOutput_ || !outputReady_ || !output_) return;
   QByteArray bytes;
   {
     QMutexLocker lock(&processMutex_);
@@ -267,22 +254,6 @@ void ProcessHelper::forwardOutput(QProcess::ProcessChannel channel) {
     bytes = channel == QProcess::StandardOutput ? process_->readAllStandardOutput()
                                                 : process_->readAllStandardError();
   }
-  if (bytes.isEmpty()) return;
-  // By length: Qt 5 decodes a QByteArray only up to its first NUL.
-  const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
-  if (!text.isEmpty()) logger::makeRawLogClient(logger::LogManager::instance()) << text;
-  QString failure;
-  QString path;
-  {
-    QMutexLocker lock(&outputMutex_);
-    // After a failed write the file is left alone; the output still goes to the log.
-    if (outputFile_ && outputFile_->isOpen() && !outputFailed_ && outputFile_->write(bytes) != bytes.size()) {
-      outputFailed_ = true;
-      failure = outputFile_->errorString();
-      path = outputPath_;
-    }
-  }
-  if (!failure.isNull())
-    VLOG_ERROR(kTag) << "Failed to write file: '" << platform::readableName(path) << "': " << failure << ".";
-  noOutput_ = false;
+  output_->passOn(channel == QProcess::StandardOutput ? CaughtOutput::StandardOutput : CaughtOutput::StandardError,
+                  bytes);
 }

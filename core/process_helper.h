@@ -13,8 +13,8 @@
 #include <atomic>
 #include <memory>
 
+class CaughtOutput;
 class LeftRunningPrograms;
-class QFile;
 
 // Runs one child process at a time and waits for it, optionally copying what it writes
 // to the log and to a file. A stop is heard through the flag of setStopFlag (its owner's
@@ -33,20 +33,20 @@ class ProcessHelper : public QObject {
   explicit ProcessHelper(QObject* parent = nullptr);
   ~ProcessHelper() override;
 
-  // 0 after a run, 80 while another run is under way, 81 when the program did not start,
-  // 82 when the output file could not be opened or a write to it failed (logged with the
-  // file and the system's reason; the child's output is still read to its end and logged),
-  // 30 (logged) when the stop flag was set before the program started: it is not started.
-  // waitMs <= 0 waits until the child ends; a positive one is rounded up to 200 ms steps
-  // and a child still running then is left running: what it writes goes on to the log and
-  // the output file until it ends (a file it writes nothing to at all is removed then), a
-  // later run starts its own program beside it, and the runner's end ends it. A stop flag
-  // set during the wait ends it; a negative waitMs first gives the child the grace of a
-  // stop (kEndGraceMs) to end by the stop's SIGTERM, then kills it. show false: the child
-  // writes to our own console and nothing is caught; true: what catchOutput does not take
-  // is discarded. A child ended by a signal gives 128 + the signal as its exit code, as a
-  // shell does. A character device as the output file (/dev/null) is written to, never
-  // removed.
+  // 0 after a run, 80 while another run is under way, 81 when the program did not start
+  // (nothing else is done then: no output file is touched), 82 when the output file could
+  // not be opened or a write to it failed (logged with the file and the system's reason;
+  // the child's output is still read to its end and logged), 30 (logged) when the stop
+  // flag was set before the program started: it is not started. waitMs <= 0 waits until
+  // the child ends; a positive one is rounded up to 200 ms steps and a child still running
+  // then is left running: what it writes goes on to the log and the output file until it
+  // ends, a later run starts its own program beside it (and takes the output file over,
+  // when it names the same one), and the runner's end ends it. A stop flag set during the
+  // wait ends it; a negative waitMs first gives the child the grace of a stop (kEndGraceMs)
+  // to end by the stop's SIGTERM, then kills it. show false: the child writes to our own
+  // console and nothing is caught; true: what catchOutput does not take is discarded. A
+  // child ended by a signal gives 128 + the signal as its exit code, as a shell does. The
+  // output file is written as CaughtOutput and platform::ProgramOutputFile say.
   [[nodiscard]] int run(int* exitCode, bool* finished, const QString& program, const QStringList& arguments,
                         const QString& workingDirectory, int waitMs, bool show, bool catchOutput,
                         const QString& outputFile, const QProcessEnvironment& environment);
@@ -65,7 +65,6 @@ class ProcessHelper : public QObject {
   void onProcessStateChanged(QProcess::ProcessState state);
 
  private:
-  void openOutputFile(const QString& path);
   // Returns the error text when the child could not be started.
   QString startProcess(const QString& program, const QStringList& arguments,
                        const QString& workingDirectory, bool show, bool catchOutput,
@@ -75,31 +74,33 @@ class ProcessHelper : public QObject {
   // A process object with its signals connected to this runner's slots.
   std::unique_ptr<QProcess> makeProcess();
   // Under the process mutex: the child of a timed-out run that still runs goes on under
-  // leftRunning_, with its registration and its output file.
+  // the run's reader of programs left running, with its registration and its output.
   void leaveRunning();
   void forwardOutput(QProcess::ProcessChannel channel);
+  // Under the process mutex: ends the child (SIGKILL) and closes its object, waiting no
+  // longer than the stop's grace; a child that outlasts it is given up with its object,
+  // and a new object takes its place.
+  void closeProcess();
   // Under the process mutex: the child's registration ends once the object has its status.
   void collected();
 
   std::atomic<bool> stopRequested_{false};
   std::atomic<bool> running_{false};
   std::atomic<bool> catchOutput_{false};
-  std::atomic<bool> noOutput_{true};
   std::atomic<bool> closeOnStop_{true};
   std::unique_ptr<QProcess> process_;
   // Recursive: the output slots run inside the waits that hold it.
   QMutex processMutex_{QMutex::Recursive};
-  std::unique_ptr<QFile> outputFile_;
-  QMutex outputMutex_;
+  // Of the run under way, on the runner's thread only; the slots read nothing until it
+  // is ready, so that no output comes before its file is open.
+  std::unique_ptr<CaughtOutput> output_;
+  bool outputReady_ = false;
   QString command_;
   QMutex commandMutex_;
   std::atomic<int> endSignal_{0};
-  std::atomic<bool> outputFailed_{false};
-  bool outputIsDevice_ = false;  // of this run; such a file is not removed
-  QString outputPath_;           // under the output mutex
   // Of the current child, under the process mutex.
   std::unique_ptr<platform::ChildRegistration> registration_;
-  // Under the process mutex; made when a first program is left running.
-  std::unique_ptr<LeftRunningPrograms> leftRunning_;
+  // The run's one reader of programs left running, held once this runner left one.
+  std::shared_ptr<LeftRunningPrograms> leftRunning_;
   const std::atomic<bool>* stopFlag_ = nullptr;
 };

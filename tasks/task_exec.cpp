@@ -115,7 +115,9 @@ int TaskExec::execute(IVariablesExpander* expander, IVariablesSetter* setter, co
   VLOG_INFO(getName()) << "Task ID: " << getId() << "\n-------#-------\n----#######----\n###############";
   process_->stop();
 
-  // A program that did not start keeps "0" and "false": its failure is the result.
+  // A program that did not start gets the shell's "127" and "false": nothing ran, and its
+  // failure is the result.
+  if (code == kFailedToStart) exitCode = kNotStartedExitCode;
   if (code == kOutputNotWritten)
     VLOG_ERROR(getName()) << "Failed to write the output file: '" << platform::readableName(output)
                           << "'. Error: " << code << ". Task ID: " << getId();

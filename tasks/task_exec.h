@@ -21,6 +21,8 @@ class TaskExec : public TaskCommon {
   static constexpr int kAlreadyRunning = core_codes::kAlreadyRunning;
   static constexpr int kFailedToStart = core_codes::kFailedToStart;
   static constexpr int kOutputNotWritten = core_codes::kOutputNotWritten;
+  // The exit code of a program that could not be started, as a shell gives it.
+  static constexpr int kNotStartedExitCode = 127;
 
   TaskExec(std::uint64_t id, ITask* parent);
   ~TaskExec() override;

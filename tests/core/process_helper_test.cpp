@@ -195,9 +195,12 @@ TEST(ProcessHelperTest, OutputOfAChildLeftRunningGoesOnInWholeLinesAndCharacters
   // An odd byte first: the pipe's pieces end inside a character.
   const QString all = "first\nsecond half\nx" + longLine + "\nlast";
   EXPECT_EQ(all.toUtf8(), readFile(output));
-  EXPECT_TRUE(raw.join(QString()) == all) << raw.join('|').left(200).toStdString();
+  // Every entry ends a line: the long line's pieces and the last line too.
+  EXPECT_TRUE(raw.join(QString()).remove('\n') == QString(all).remove('\n')) << raw.join('|').left(200).toStdString();
+  for (const QString& entry : raw) EXPECT_TRUE(entry.endsWith('\n') && !entry.contains(QChar::ReplacementCharacter));
   EXPECT_TRUE(raw.contains("first\n"));
   EXPECT_TRUE(raw.contains("second half\n"));
+  EXPECT_TRUE(raw.contains("last\n"));
 }
 
 TEST(ProcessHelperTest, SecondRunWhileOneIsUnderWayGives80AndStopEndsTheWait) {
@@ -347,7 +350,12 @@ TEST(ProcessHelperTest, ACharacterDeviceAsTheOutputFileIsWrittenToAndKept) {
     EXPECT_EQ(c.code, r.code);
     EXPECT_TRUE(r.finished);
     EXPECT_EQ(c.device, QFileInfo(link).symLinkTarget());
-    EXPECT_EQ(c.loggedBytes, capture.log().raw.join(QString()).size());
+    // The log gets each piece of a long line ended as a line.
+    const QString raw = capture.log().raw.join(QString());
+    EXPECT_EQ(c.loggedBytes, QString(raw).remove('\n').size());
+    if (!raw.isEmpty()) {
+      EXPECT_TRUE(raw.endsWith(QLatin1Char(0x0a)));
+    }
     EXPECT_EQ(c.code != 0, capture.log().contains("Failed to write file: '" + link + "': No space left on device."))
         << capture.log().texts().join('\n').toStdString();
   }
@@ -383,7 +391,8 @@ TEST(ProcessHelperTest, WorkingDirectoryAndEnvironment) {
     o.environment = c.environment;
     const Outcome r = runShell(helper, "printf '%s %s' \"$(pwd -P)\" \"$VARKEL_PH_TEST\"", o);
     EXPECT_EQ(0, r.code) << c.name;
-    EXPECT_EQ(c.expected, capture.log().raw.join(QString())) << c.name;
+    // The last line, not ended by the program, is ended in the log.
+    EXPECT_EQ(c.expected + "\n", capture.log().raw.join(QString())) << c.name;
     EXPECT_TRUE(capture.log().entries.empty()) << c.name;
   }
   qunsetenv("VARKEL_PH_TEST");

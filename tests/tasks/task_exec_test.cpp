@@ -216,7 +216,7 @@ TEST_F(TaskExecTest, AProgramThatCannotStartIsAFailureNotASuccess) {
     task_.setFailOnError(c.failOnError);
     EXPECT_EQ(c.returned, start(task_));
     EXPECT_EQ("81", var("res"));
-    EXPECT_EQ("0", var("code"));
+    EXPECT_EQ("127", var("code"));  // as a shell gives it: nothing ran
     EXPECT_EQ("false", var("ended"));
     EXPECT_TRUE(capture_.log().containsPart("Failed to start process. Command: " + c.exe));
     EXPECT_TRUE(capture_.log().contains("Failed to starte process. Error: 81. Task ID: 1"));
