@@ -26,10 +26,11 @@ int linkUnnamed(int fd, int dir, const char* name) {
 }
 
 int openNoWait(int dir, const char* name, int flags, mode_t mode) {
-  int fd;
-  do {
-    fd = ::openat(dir, name, flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR && !cutShortByStop(EINTR));
+  int fd = -1;
+  if (const int error = openUnlessStopped(dir, name, flags, static_cast<int>(mode), fd)) {
+    errno = error;
+    return -1;
+  }
   return fd;
 }
 
