@@ -26,15 +26,12 @@ int HVersionFileParser::readVersion(const QString& path, QString& version) {
 
 int HVersionFileParser::writeVersion(const QString& path, const QString& version) {
   fileName_ = path;
-  VersionFileText file;
-  const int code = readVersionFile(kTag, path, file);
-  if (code != build_codes::kOk) return code;
-  if (!file.text.isEmpty()) {
+  return editVersionFile(kTag, path, [&version](VersionFileText& file) {
+    if (file.text.isEmpty()) return;
     const QString end = lineEndOf(file.text);
     file.text = QLatin1String("#pragma once") + end + QLatin1String("#define INTVER ") + version + end +
                 QLatin1String("#define STRVER \"") + version + QLatin1String("\\0\"") + end;
-  }
-  return writeVersionFile(kTag, path, file);
+  });
 }
 
 void HVersionFileParser::parse(const QString& text, QString& version) {

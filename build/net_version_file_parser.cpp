@@ -52,10 +52,8 @@ int NetVersionFileParser::readVersion(const QString& path, QString& assemblyVers
 
 int NetVersionFileParser::writeVersion(const QString& path, const QString& version) {
   fileName_ = path;
-  VersionFileText file;
-  const int code = readVersionFile(kTag, path, file);
-  if (code != build_codes::kOk) return code;
-  if (!file.text.isEmpty()) {
+  return editVersionFile(kTag, path, [&version](VersionFileText& file) {
+    if (file.text.isEmpty()) return;
     VersionBlock assemblyBlock;
     VersionBlock fileBlock;
     (void)parse(file.text, assemblyBlock, fileBlock);  // always 0
@@ -65,8 +63,7 @@ int NetVersionFileParser::writeVersion(const QString& path, const QString& versi
     fileBlock = VersionBlock();
     (void)parse(file.text, assemblyBlock, fileBlock);  // always 0
     if (fileBlock.isSet()) replaceBlock(file.text, fileBlock, kAssemblyFileVersion, version);
-  }
-  return writeVersionFile(kTag, path, file);
+  });
 }
 
 int NetVersionFileParser::parse(const QString& text, VersionBlock& assemblyBlock, VersionBlock& fileBlock) {

@@ -23,6 +23,25 @@ void logReplaceFailure(const QString& tag, const QString& path, unsigned code, p
                   << "': " << platform::fileErrorText(code, failedAt) << ".";
 }
 
+// The text as the parsers see it, from the file's bytes.
+VersionFileText decoded(QByteArray bytes) {
+  VersionFileText out;
+  out.byteOrderMark = bytes.startsWith(kByteOrderMark);
+  if (out.byteOrderMark) bytes.remove(0, 3);
+  out.text = QString::fromUtf8(bytes);
+  if (out.text.toUtf8() != bytes) {
+    out.utf8 = false;
+    out.text = QString::fromLatin1(bytes);
+  }
+  return out;
+}
+
+QByteArray encoded(const VersionFileText& content) {
+  QByteArray bytes = content.byteOrderMark ? QByteArray(kByteOrderMark) : QByteArray();
+  bytes += content.utf8 ? content.text.toUtf8() : content.text.toLatin1();
+  return bytes;
+}
+
 }  // namespace
 
 int readVersionFile(const QString& tag, const QString& path, VersionFileText& out) {
@@ -47,21 +66,29 @@ int readVersionFile(const QString& tag, const QString& path, VersionFileText& ou
     }
     bytes.append(buffer, static_cast<int>(n));
   }
-  out.byteOrderMark = bytes.startsWith(kByteOrderMark);
-  if (out.byteOrderMark) bytes.remove(0, 3);
-  out.text = QString::fromUtf8(bytes);
-  if (out.text.toUtf8() != bytes) {
-    out.utf8 = false;
-    out.text = QString::fromLatin1(bytes);
-  }
+  out = decoded(bytes);
   return build_codes::kOk;
 }
 
-int writeVersionFile(const QString& tag, const QString& path, const VersionFileText& content) {
-  QByteArray bytes = content.byteOrderMark ? QByteArray(kByteOrderMark) : QByteArray();
-  bytes += content.utf8 ? content.text.toUtf8() : content.text.toLatin1();
+int editVersionFile(const QString& tag, const QString& path, const VersionFileEdit& change) {
+  {
+    // Refused as a read refuses it: missing, or no regular file.
+    QFile file;
+    const ReadOpenResult opened = openRegularFile(file, path, QIODevice::ReadOnly);
+    if (opened != ReadOpenResult::Opened) {
+      VLOG_ERROR(tag) << openFailureText(path, opened);
+      return build_codes::kCannotOpenFile;
+    }
+  }
+  const platform::TextEdit edit = [&change](const QByteArray& old, QByteArray& text) {
+    VersionFileText content = decoded(old);
+    change(content);
+    text = encoded(content);
+    return 0u;
+  };
   platform::WriteStep failedAt = platform::WriteStep::Open;
-  const unsigned code = platform::replaceFile(fileSystemPath(path), bytes, failedAt);
+  const unsigned code = platform::editFile(fileSystemPath(path), kMaxTextLength, platform::kWriterTurnWaitMs, edit,
+                                           failedAt, false);
   if (code != 0) {
     logReplaceFailure(tag, path, code, failedAt);
     return build_codes::kCannotOpenFile;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The text of a version file as the parsers see it, and what a rewrite keeps of the
 // stored form: the UTF-8 byte-order mark, and bytes that are not UTF-8 (such a file is
 // read one byte to a character, so writing it back changes only what was replaced).
@@ -15,9 +17,13 @@ struct VersionFileText {
 // the failure is logged under tag.
 [[nodiscard]] int readVersionFile(const QString& tag, const QString& path, VersionFileText& out);
 
-// Replaces the file whole (platform::replaceFile), so a failed write leaves the old file
-// as it was, or logs that its old text could not be put back. 0, or 20 logged under tag.
-[[nodiscard]] int writeVersionFile(const QString& tag, const QString& path, const VersionFileText& content);
+// Changes the text of an existing version file in the file's writer turn: it is read, changed
+// and replaced whole (platform::editFile) while other writers wait, so that what they wrote
+// before is kept, and a failed write leaves the old file as it was, or logs that its old
+// text could not be put back. 0, or 20 logged under tag (the same lines as a read where
+// the file cannot be read).
+using VersionFileEdit = std::function<void(VersionFileText&)>;
+[[nodiscard]] int editVersionFile(const QString& tag, const QString& path, const VersionFileEdit& change);
 
 // "\r\n" when the text's first line ends so, else "\n".
 QString lineEndOf(const QString& text);

@@ -5,6 +5,9 @@
 #include "platform/environment.h"
 #include "platform/file_name_codec.h"
 #include "platform/system_environment.h"
+#include "platform/whole_file.h"
+
+#include <cerrno>
 
 namespace {
 
@@ -56,6 +59,11 @@ int setSystemEnvironmentVariable(const QString& name, const QString& value) {
       platform::writeRegistryString(QLatin1String(platform::kSystemEnvironmentKeyPath), name, 0, value, &oldTextLost);
   if (rc == 0) return 0;
   const int code = reportFileFailure("setSystemEnvironmentVariable", rc);
+  // What the user can mend (a full disk, a file they may not write) is named.
+  if (rc != EINVAL && platform::systemEnvironmentLockFailure(rc).isEmpty())
+    VLOG_ERROR(kTag) << "Cannot write the system environment file '"
+                     << platform::readableName(platform::systemEnvironmentFilePath())
+                     << "': " << platform::fileErrorText(rc, platform::WriteStep::Open) << ".";
   if (oldTextLost)
     VLOG_ERROR(kTag) << "The old text of '" << platform::readableName(platform::systemEnvironmentFilePath())
                      << "' could not be put back.";

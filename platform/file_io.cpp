@@ -67,6 +67,36 @@ int writeAllAt(int fd, const char* data, std::size_t size, off_t offset, std::si
   return writeFrom(fd, data, size, offset < 0 ? 0 : offset, written, false);
 }
 
+int syncUnlessStopped(int fd) {
+  // A slow disk writes this much in about a second.
+  constexpr off_t kSyncPiece = off_t(1) << 20;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return lastErrno();
+  // The whole file is sent on its way at once, and waited for a piece at a time. Where the
+  // pieces cannot be waited for on their own (not a regular file, a file system without
+  // it), the sync waits for them all.
+  bool inPieces = S_ISREG(st.st_mode) && st.st_size > kSyncPiece;
+  if (inPieces && ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0) {
+    if (errno != EINVAL && errno != ESPIPE && errno != ENOSYS && errno != EINTR) return lastErrno();
+    inPieces = false;
+  }
+  constexpr unsigned kWait = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+  for (off_t at = 0; inPieces && at < st.st_size;) {
+    if (stopSignal() != 0) return ECANCELED;
+    if (::sync_file_range(fd, at, kSyncPiece, kWait) == 0) {
+      at += kSyncPiece;
+    } else if (errno != EINTR) {
+      return lastErrno();
+    }
+  }
+  for (;;) {
+    if (stopSignal() != 0) return ECANCELED;
+    if (::fsync(fd) == 0) break;
+    if (errno != EINTR) return lastErrno();
+  }
+  return stopSignal() != 0 ? ECANCELED : 0;
+}
+
 int writeAllUnlessStopped(int fd, const char* data, std::size_t size, off_t offset, std::size_t& written) {
   return writeFrom(fd, data, size, offset, written, true);
 }

@@ -36,6 +36,13 @@ void setWriteCallForTesting(WriteCall call);
 // A stop is heard within the time a slow disk takes to write this much.
 constexpr std::size_t kWritePiece = std::size_t(4) << 20;
 
+// fsync(2) of a file written whole, with its data sent to the disk a piece at a time
+// before and a look at the stop between the pieces and after the sync: a stop that
+// comes meanwhile is heard within one piece's write, not at the end of the whole file,
+// and is not taken for a sync that went through. 0, errno, or ECANCELED once a stop has
+// come.
+[[nodiscard]] int syncUnlessStopped(int fd);
+
 // How a write to a descriptor that never blocks waits for room for its line.
 struct RoomWait {
   // Once a stop has come, the line waits at most this long in all, and not at all while

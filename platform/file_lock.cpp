@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -19,7 +20,51 @@ struct flock wholeFile(FileLock kind) {
   return lock;
 }
 
+struct Held {
+  dev_t dev;
+  ino_t ino;
+  OwnHold kind;
+  bool used;
+};
+
+// A few files at most (the log, and a descriptor kept of it for the stop's line); plain
+// data without a destructor, as the log may be closed while the program's statics go.
+constexpr int kMaxHeld = 16;
+std::mutex g_heldMutex;
+Held g_held[kMaxHeld];
+
+Held* findHeld(const struct stat& file, OwnHold kind) {
+  for (Held& held : g_held)
+    if (held.used && held.dev == file.st_dev && held.ino == file.st_ino && held.kind == kind) return &held;
+  return nullptr;
+}
+
 }  // namespace
+
+// Past kMaxHeld a hold is not noted: a write of the process's own then waits for it as for
+// another's, as it did before holds were noted.
+void noteOwnHold(int fd, OwnHold kind) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return;
+  const std::lock_guard<std::mutex> lock(g_heldMutex);
+  for (Held& held : g_held) {
+    if (held.used) continue;
+    held = {st.st_dev, st.st_ino, kind, true};
+    return;
+  }
+}
+
+void forgetOwnHold(int fd, OwnHold kind) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return;
+  const std::lock_guard<std::mutex> lock(g_heldMutex);
+  if (Held* held = findHeld(st, kind)) held->used = false;
+}
+
+bool isOwnHold(const struct stat& file, OwnHold kind) {
+  const std::lock_guard<std::mutex> lock(g_heldMutex);
+  return findHeld(file, kind) != nullptr;
+}
 
 int tryFileLock(int fd, FileLock kind) {
   struct flock lock = wholeFile(kind);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 // Locks of an open file description, for files that several runs share. Unlike flock, a
 // shared lock turns exclusive (and back) in one step or not at all; unlike the process's
 // record locks, closing another descriptor of the file drops nothing, and a child process
@@ -25,5 +27,16 @@ bool heldByAnother(int error);
 // EINVAL or EBADF where the file system has no such locks).
 [[nodiscard]] int tryWriterTurn(int fd);
 [[nodiscard]] int waitForWriterTurn(int fd, int ms);
+
+// Locks of this process's own that outlast one call (the log's shared lock, kept as long as
+// the log is open): both kinds belong to an open file, not to the process, so a second
+// open of the same file by the same process meets them as another's. A write of the
+// process's own that meets one of them does not wait for itself: it looks here, by the
+// file's device and inode, whether the holder is its own. Note when the lock is had, forget
+// just before the descriptor that holds it is closed (a file noted twice is forgotten twice).
+enum class OwnHold { FileLock, WriterTurn };
+void noteOwnHold(int fd, OwnHold kind);
+void forgetOwnHold(int fd, OwnHold kind);
+bool isOwnHold(const struct stat& file, OwnHold kind);
 
 }  // namespace platform

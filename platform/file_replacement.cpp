@@ -2,6 +2,7 @@
 
 #include "platform/file_attributes.h"
 #include "platform/file_io.h"
+#include "platform/stop_signals.h"
 #include "platform/unique_fd.h"
 
 #include <atomic>
@@ -92,6 +93,8 @@ class TemporaryName {
   // that appeared meanwhile.
   Attempt rename() {
     const int dir = target_.dir.get();
+    // The last moment a stop can leave the old file as it was.
+    if (stopSignal() != 0) return failedAt(WriteStep::Write, kStopped);
     if (!stillAsChosen(target_)) return {Outcome::Changed};
     int rc = -1;
     if (!target_.exists) {
@@ -121,8 +124,8 @@ Attempt fill(int fd, const RewriteTarget& target, const QByteArray& content) {
     const Attempt kept = keepWhatItWas(fd, target);
     if (kept.outcome != Outcome::Done) return kept;
   }
-  if (::fsync(fd) != 0) return failedAt(WriteStep::Write, lastError());
-  return {};
+  const int synced = syncUnlessStopped(fd);
+  return synced == 0 ? Attempt{} : failedAt(WriteStep::Write, static_cast<unsigned>(synced));
 }
 
 // A new file is made as an append makes it, so the umask and the directory's default

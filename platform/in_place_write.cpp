@@ -60,8 +60,11 @@ Attempt writeStream(UniqueFd& fd, const QByteArray& content) {
 
 // Held against readers that lock the file while its text is half written: they wait for
 // the write, not longer. Where the file system has no such locks, it goes on without.
-unsigned holdAgainstReaders(int fd, int waitMs) {
+unsigned holdAgainstReaders(int fd, int waitMs, const struct stat& file) {
   int rc = tryFileLock(fd, FileLock::Exclusive);
+  // A file that this process holds a lock of itself (its own log) can never be had whole:
+  // it is written without waiting for itself.
+  if (heldByAnother(rc) && isOwnHold(file, OwnHold::FileLock)) return 0;
   if (heldByAnother(rc)) rc = waitForFileLock(fd, FileLock::Exclusive, waitMs);
   return rc == 0 || rc == ETIMEDOUT || rc == kStopped ? static_cast<unsigned>(rc) : 0;
 }
@@ -70,9 +73,10 @@ unsigned holdAgainstReaders(int fd, int waitMs) {
 // length and synced again, so that up to the cut every failure can be undone with only
 // the overwritten part of the old text at hand.
 Attempt writeFile(UniqueFd& fd, bool readable, const QByteArray& content, int waitMs) {
-  const unsigned held = holdAgainstReaders(fd.get(), waitMs);
-  if (held != 0) return failedAt(WriteStep::Open, held);
   struct stat now;
+  if (::fstat(fd.get(), &now) != 0) return failedAt(WriteStep::Open, lastError());
+  const unsigned held = holdAgainstReaders(fd.get(), waitMs, now);
+  if (held != 0) return failedAt(WriteStep::Open, held);
   if (::fstat(fd.get(), &now) != 0) return failedAt(WriteStep::Open, lastError());
   const off_t length = static_cast<off_t>(content.size());
   KeptText kept;
@@ -89,7 +93,7 @@ Attempt writeFile(UniqueFd& fd, bool readable, const QByteArray& content, int wa
   std::size_t written = 0;
   unsigned rc = static_cast<unsigned>(
       writeAllUnlessStopped(fd.get(), content.constData(), static_cast<std::size_t>(content.size()), 0, written));
-  if (rc == 0 && ::fsync(fd.get()) != 0) rc = lastError();
+  if (rc == 0) rc = static_cast<unsigned>(syncUnlessStopped(fd.get()));
   bool cut = false;
   if (rc == 0 && length < now.st_size) {
     if (::ftruncate(fd.get(), length) != 0) {
@@ -117,7 +121,9 @@ Attempt writeInPlace(const RewriteTarget& target, const QByteArray& content, int
   int opened = ::openat(dir, name, (regular ? O_RDWR : O_WRONLY) | flags);
   // A file we may write but not read is written all the same, its old text not kept.
   if (opened < 0 && regular && errno == EACCES) opened = ::openat(dir, name, O_WRONLY | flags);
-  if (opened < 0) return errno == ELOOP ? Attempt{Outcome::Changed} : failedAt(WriteStep::Open, lastError());
+  // Gone, or a link now: the name is looked at again.
+  if (opened < 0)
+    return errno == ELOOP || errno == ENOENT ? Attempt{Outcome::Changed} : failedAt(WriteStep::Open, lastError());
   UniqueFd fd(opened);
   struct stat now;
   if (!makeBlocking(fd.get(), now)) return failedAt(WriteStep::Open, lastError());

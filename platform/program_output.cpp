@@ -83,7 +83,7 @@ int ProgramOutputFile::write(const char* data, std::size_t size) {
   RoomWait wait;
   wait.untilStop = true;
   const int rc = writeWaitingForRoom(fd_, data, size, wait);
-  return rc == EAGAIN ? ECANCELED : rc;
+  return rc == EAGAIN ? kStopped : rc;
 }
 
 int ProgramOutputFile::keep() {

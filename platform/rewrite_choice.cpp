@@ -1,6 +1,7 @@
 #include "platform/rewrite_choice.h"
 
 #include "platform/file_io.h"
+#include "platform/file_lock.h"
 #include "platform/path_at.h"
 
 #include <QFile>
@@ -100,6 +101,8 @@ Rewrite rewriteOf(const RewriteTarget& target) {
   if (!target.exists) return Rewrite::Replace;
   const struct stat& old = target.old;
   if (!S_ISREG(old.st_mode) || old.st_nlink > 1) return Rewrite::InPlace;
+  // A file this process keeps open and locked (its log) stays the file it writes to.
+  if (isOwnHold(old, OwnHold::FileLock) || isOwnHold(old, OwnHold::WriterTurn)) return Rewrite::InPlace;
   const int dir = target.dir.get();
   struct stat parent;
   if (::fstat(dir, &parent) != 0) return Rewrite::InPlace;

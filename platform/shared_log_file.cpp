@@ -54,19 +54,24 @@ int SharedLogFile::open(const QString& path, int lockWaitMs) {
 }
 
 bool SharedLogFile::emptyUnlessHeld(int waitMs) {
+  const bool wasLocked = locked_;
   const int exclusive = tryFileLock(fd_, FileLock::Exclusive);
+  bool emptied = false;
   if (heldByAnother(exclusive)) {
     // Without the shared lock the file is still appended to, only not kept from emptying.
     if (!locked_) locked_ = waitForFileLock(fd_, FileLock::Shared, waitMs) == 0;
-    return false;
+  } else {
+    // Where the file system has no such locks, a run is taken to be alone.
+    emptied = ::ftruncate(fd_, 0) == 0;
+    if (exclusive == 0) locked_ = tryFileLock(fd_, FileLock::Shared) == 0;  // no one else can hold it now
   }
-  // Where the file system has no such locks, a run is taken to be alone.
-  const bool emptied = ::ftruncate(fd_, 0) == 0;
-  if (exclusive == 0) locked_ = tryFileLock(fd_, FileLock::Shared) == 0;  // no one else can hold it now
+  // A rewrite of the log by the run itself (through a second name) waits for no one here.
+  if (locked_ && !wasLocked) noteOwnHold(fd_, OwnHold::FileLock);
   return emptied;
 }
 
 void SharedLogFile::close() {
+  if (fd_ >= 0 && locked_) forgetOwnHold(fd_, OwnHold::FileLock);
   if (fd_ >= 0) ::close(fd_);  // lets go of the lock
   fd_ = -1;
   regular_ = true;
@@ -96,7 +101,10 @@ bool SharedLogFile::emptyWhenAlone() { return fd_ >= 0 && readable_ && emptyUnle
 void SharedLogFile::keepForStopLine() {
   if (fd_ < 0) return;
   const int kept = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-  if (kept >= 0) g_stopLineFd.store(kept);
+  if (kept < 0) return;
+  // It keeps the lock of the open file for as long as the process lives.
+  if (locked_) noteOwnHold(kept, OwnHold::FileLock);
+  g_stopLineFd.store(kept);
 }
 
 int SharedLogFile::appendForStop(const char* data, std::size_t size) {

@@ -20,15 +20,30 @@ namespace platform {
 
 namespace {
 
-// A name that changes under every write is not chased for ever.
-constexpr int kChoiceRounds = 4;
-
 using Clock = std::chrono::steady_clock;
 
 int msUntil(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
 }
+
+// A writer that waited for a turn and found the file replaced by the writer before waits
+// for the next one anew: the wait is for each writer under way, not for all of them, as a
+// writer that comes again and again (another run's loop of stamps) would otherwise wear
+// it out. So many writers one after another at most.
+constexpr int kMaxWritersWaitedFor = 100000;
+
+struct TurnWait {
+  explicit TurnWait(int ms) : waitMs(ms), deadline(Clock::now() + std::chrono::milliseconds(ms)) {}
+  bool over() const { return Clock::now() >= deadline; }
+  void writerDone() {
+    if (++writers >= kMaxWritersWaitedFor) return;
+    deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+  }
+  int waitMs;
+  Clock::time_point deadline;
+  int writers = 0;
+};
 
 [[nodiscard]] unsigned lastError() { return static_cast<unsigned>(lastErrno()); }
 
@@ -40,16 +55,23 @@ bool turnsUnknown(int error) { return error == ENOLCK || error == EINVAL || erro
 // Waits for the turn at the file fd holds, then looks whether the name still gives that
 // file: a writer before may have put a new file in its place meanwhile (Changed). The
 // target then says what the file is now.
-Attempt holdTurn(int fd, RewriteTarget& target, Clock::time_point deadline) {
-  int rc = tryWriterTurn(fd);
-  if (heldByAnother(rc)) rc = waitForWriterTurn(fd, msUntil(deadline));
-  if (rc != 0 && !turnsUnknown(rc)) return failedAt(WriteStep::Open, static_cast<unsigned>(rc));
+Attempt holdTurn(int fd, RewriteTarget& target, TurnWait& wait) {
   struct stat held, named;
+  if (::fstat(fd, &held) != 0) return failedAt(WriteStep::Open, lastError());
+  int rc = tryWriterTurn(fd);
+  // The turn is this process's own, held for as long as it has the file open: its writes
+  // of the file go on in it.
+  if (heldByAnother(rc) && isOwnHold(held, OwnHold::WriterTurn)) rc = 0;
+  const bool waited = heldByAnother(rc);
+  if (waited) rc = waitForWriterTurn(fd, msUntil(wait.deadline));
+  if (rc != 0 && !turnsUnknown(rc)) return failedAt(WriteStep::Open, static_cast<unsigned>(rc));
   if (::fstat(fd, &held) != 0) return failedAt(WriteStep::Open, lastError());
   if (!S_ISREG(held.st_mode)) return {Outcome::Changed};
   if (::fstatat(target.dir.get(), target.name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !isSameFile(held, named))
+      !isSameFile(held, named)) {
+    if (waited) wait.writerDone();
     return {Outcome::Changed};
+  }
   target.old = named;
   return {};
 }
@@ -62,7 +84,7 @@ struct Turn {
 };
 
 // Files that are not a disk's regular files are written as they come, without turns.
-Attempt takeTurn(RewriteTarget& target, Clock::time_point deadline, Turn& turn) {
+Attempt takeTurn(RewriteTarget& target, TurnWait& wait, Turn& turn) {
   if (!target.exists || !S_ISREG(target.old.st_mode)) return {};
   const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   const int dir = target.dir.get();
@@ -78,7 +100,7 @@ Attempt takeTurn(RewriteTarget& target, Clock::time_point deadline, Turn& turn) 
   }
   turn.fd.reset(opened);
   if (onPseudoFileSystem(opened)) return {};
-  return holdTurn(opened, target, deadline);
+  return holdTurn(opened, target, wait);
 }
 
 // The whole old text of an edit, maxBytes at most (EFBIG past that; ENOMEM where it does
@@ -129,12 +151,12 @@ struct NewText {
   const QByteArray* given = nullptr;
   const TextEdit* edit = nullptr;
   qint64 maxOldBytes = 0;
+  bool makeMissing = true;
 };
 
 [[nodiscard]] unsigned rewrite(const QString& path, const NewText& source, bool refuseReadOnly, int waitMs,
                                WriteStep& failedAt) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
-  int changes = 0;
+  TurnWait wait(waitMs);
   for (;;) {
     failedAt = WriteStep::Open;
     if (stopSignal() != 0) return kStopped;
@@ -142,17 +164,21 @@ struct NewText {
     const unsigned rc = resolveTarget(path, target);
     if (rc != 0) return rc;
     if (refuseReadOnly && target.exists &&
-        ::faccessat(target.dir.get(), target.name.constData(), W_OK, AT_EACCESS) != 0)
-      return lastError();
+        ::faccessat(target.dir.get(), target.name.constData(), W_OK, AT_EACCESS) != 0) {
+      if (errno != ENOENT) return lastError();
+      if (wait.over()) return EAGAIN;
+      continue;  // removed meanwhile: made again
+    }
     Turn turn;
-    Attempt attempt = takeTurn(target, deadline, turn);
-    // The new file of each writer before is waited for anew, within the one wait.
-    if (attempt.outcome == Outcome::Changed && Clock::now() >= deadline) return ETIMEDOUT;
+    Attempt attempt = takeTurn(target, wait, turn);
+    // The new file of the writer before is waited for anew.
+    if (attempt.outcome == Outcome::Changed && wait.over()) return ETIMEDOUT;
     if (attempt.outcome == Outcome::Changed) continue;
     if (attempt.outcome == Outcome::Failed) return attempt.error;
     QByteArray text;
     const QByteArray* content = source.given;
     if (source.edit) {
+      if (!target.exists && !source.makeMissing) return ENOENT;
       QByteArray old;
       unsigned edit = target.exists ? readOld(target, turn, source.maxOldBytes, old) : 0;
       if (edit == 0) edit = edited(*source.edit, old, text);
@@ -161,9 +187,11 @@ struct NewText {
     }
     attempt = {Outcome::CannotKeep};
     if (rewriteOf(target) == Rewrite::Replace) attempt = writeReplacement(target, *content);
-    if (attempt.outcome == Outcome::CannotKeep) attempt = writeInPlace(target, *content, msUntil(deadline));
+    if (attempt.outcome == Outcome::CannotKeep) attempt = writeInPlace(target, *content, msUntil(wait.deadline));
+    // Removed or replaced under the write (by another program than a writer in turn): the
+    // file it is now is written, within the one wait.
     if (attempt.outcome == Outcome::Changed) {
-      if (++changes == kChoiceRounds) return EAGAIN;
+      if (wait.over()) return EAGAIN;
       continue;
     }
     failedAt = attempt.step;
@@ -189,7 +217,7 @@ void removeMade(const RewriteTarget& target, const struct stat& made) {
 
 // The file to append to, open and, for a disk's regular file, in its turn; created when
 // missing. Changed when another writer put a new file in its place meanwhile.
-Attempt openForAppend(RewriteTarget& target, Clock::time_point deadline, UniqueFd& fd, bool& created,
+Attempt openForAppend(RewriteTarget& target, TurnWait& wait, UniqueFd& fd, bool& created,
                       struct stat& old) {
   const int dir = target.dir.get();
   const char* name = target.name.constData();
@@ -202,11 +230,13 @@ Attempt openForAppend(RewriteTarget& target, Clock::time_point deadline, UniqueF
     created = opened >= 0;
   }
   if (opened < 0 && (target.exists || errno == EEXIST)) opened = ::openat(dir, name, flags);
+  // Removed meanwhile: made again.
+  if (opened < 0 && errno == ENOENT) return {Outcome::Changed};
   if (opened < 0) return failedAt(WriteStep::Open, lastError());
   fd.reset(opened);
   if (!makeBlocking(opened, old)) return failedAt(WriteStep::Open, lastError());
   if (!S_ISREG(old.st_mode) || onPseudoFileSystem(opened)) return {};
-  const Attempt turn = holdTurn(opened, target, deadline);
+  const Attempt turn = holdTurn(opened, target, wait);
   if (turn.outcome == Outcome::Done) old = target.old;
   return turn;
 }
@@ -224,10 +254,12 @@ unsigned replaceFile(const QString& path, const QByteArray& content) {
   return replaceFile(path, content, failedAt);
 }
 
-unsigned editFile(const QString& path, qint64 maxOldBytes, int waitMs, const TextEdit& edit, WriteStep& failedAt) {
+unsigned editFile(const QString& path, qint64 maxOldBytes, int waitMs, const TextEdit& edit, WriteStep& failedAt,
+                  bool makeMissing) {
   NewText source;
   source.edit = &edit;
   source.maxOldBytes = maxOldBytes;
+  source.makeMissing = makeMissing;
   return rewrite(path, source, false, waitMs, failedAt);
 }
 
@@ -238,7 +270,7 @@ unsigned writeWholeFile(const QString& path, const QByteArray& content, WriteSte
 }
 
 unsigned appendToFile(const QString& path, const QByteArray& content, WriteStep& failedAt) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kWriterTurnWaitMs);
+  TurnWait wait(kWriterTurnWaitMs);
   for (;;) {
     failedAt = WriteStep::Open;
     if (stopSignal() != 0) return kStopped;
@@ -249,9 +281,9 @@ unsigned appendToFile(const QString& path, const QByteArray& content, WriteStep&
     UniqueFd fd(-1);
     bool created = false;
     struct stat old {};
-    const Attempt opened = openForAppend(target, deadline, fd, created, old);
+    const Attempt opened = openForAppend(target, wait, fd, created, old);
     // A file made here that another writer replaced at once is gone with it.
-    if (opened.outcome == Outcome::Changed && Clock::now() >= deadline) return ETIMEDOUT;
+    if (opened.outcome == Outcome::Changed && wait.over()) return ETIMEDOUT;
     if (opened.outcome == Outcome::Changed) continue;
     if (opened.outcome == Outcome::Failed) {
       if (created && fd.get() >= 0 && ::fstat(fd.get(), &old) == 0) removeMade(target, old);
@@ -278,6 +310,8 @@ QString fileErrorText(unsigned code, WriteStep failedAt) {
   QString reason;
   if (failedAt == WriteStep::Open && code == ETIMEDOUT)
     reason = QStringLiteral("another process held it for longer than %1 ms").arg(kWriterTurnWaitMs);
+  else if (failedAt == WriteStep::Open && code == EAGAIN)
+    reason = QStringLiteral("other processes kept removing or replacing it for %1 ms").arg(kWriterTurnWaitMs);
   else if (failedAt == WriteStep::Open && code == kStopped)
     reason = QStringLiteral("a stop came before it was written");
   else if (code == kStopped)

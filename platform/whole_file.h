@@ -15,8 +15,9 @@ namespace platform {
 // file's writer turn (tryWriterTurn) from before it reads or writes anything to after its
 // new text is under the name, so that runs at once each succeed, one after another, and
 // the file is always one writer's text whole. A writer that waited for a file that was
-// replaced meanwhile goes on to the file that the name gives now. The wait for another
-// writer lasts waitMs at most (ETIMEDOUT), or until a stop (kStopped).
+// replaced meanwhile goes on to the file that the name gives now. The wait for each writer
+// under way lasts waitMs at most (ETIMEDOUT), or until a stop (kStopped): a writer that
+// finished its write starts the wait for the next one anew.
 constexpr int kWriterTurnWaitMs = 10000;
 
 // Where a write of a file failed: it could not be opened (or its replacement not made),
@@ -36,8 +37,10 @@ enum class WriteStep { Open, Write, Restore };
 // directory we cannot write or a sticky one where it is not ours. Such a file keeps only
 // the part of its old text that the new one overwrites, to put it back when the write
 // fails, and is held against readers that lock it (readRegistryString) while it is
-// written. A name that changes meanwhile is looked at again before the rename (EAGAIN when
-// it keeps changing). A missing file is made as an append makes it (mode 0666 less the
+// written. A name that changes meanwhile (another writer, or a program that removes or
+// replaces the file) is looked at again, also just before the rename, and the file it
+// names then is written, a missing one made again (EAGAIN when it keeps changing for the
+// whole wait). A missing file is made as an append makes it (mode 0666 less the
 // umask, or the directory's default ACL). 0 or errno; a stop cuts the write short
 // (kStopped). No temporary file is left behind, and the old file is as it was unless
 // failedAt says Restore, or the sync of the directory failed after the rename (step Write:
@@ -50,10 +53,11 @@ enum class WriteStep { Open, Write, Restore };
 using TextEdit = std::function<unsigned(const QByteArray& old, QByteArray& text)>;
 
 // As replaceFile, with the new text made from the old one within the same turn, so that
-// writers at once keep each other's changes. The old text of a missing file is empty; a
-// file that cannot be read fails with EACCES, one larger than maxOldBytes with EFBIG.
+// writers at once keep each other's changes. The old text of a missing file is empty, or,
+// where missing files are not made, the edit fails with ENOENT; a file that cannot be read
+// fails with EACCES, one larger than maxOldBytes with EFBIG.
 [[nodiscard]] unsigned editFile(const QString& path, qint64 maxOldBytes, int waitMs, const TextEdit& edit,
-                                WriteStep& failedAt);
+                                WriteStep& failedAt, bool makeMissing = true);
 
 // As replaceFile, provided the file may be written (a read-only file is refused with
 // EACCES); a device or a pipe is written as it is. 0 or errno, with the step that failed.

@@ -227,7 +227,9 @@ TEST_F(SystemEnvironmentTest, RefusedWriteIsLoggedAndChangesNothing) {
     ScopedEnv below("VARKEL_SYSTEM_ENVIRONMENT_FILE", (blocker + "/environment").toLocal8Bit().constData());
     ScopedLogCapture capture;
     EXPECT_EQ(5, setSystemEnvironmentVariable("A", "1"));
-    EXPECT_EQ(QStringList{"Failed to call 'setSystemEnvironmentVariable'. Native error: 20"}, capture.log().texts());
+    EXPECT_EQ((QStringList{"Failed to call 'setSystemEnvironmentVariable'. Native error: 20",
+                           "Cannot write the system environment file '" + blocker + "/environment': Not a directory."}),
+              capture.log().texts());
     EXPECT_EQ(QByteArray("not a directory\n"), readFile(blocker));
   }
 
@@ -252,6 +254,7 @@ TEST_F(SystemEnvironmentTest, AFailedWriteThatLeftNeitherTextSaysSo) {
     EXPECT_EQ(5, setSystemEnvironmentVariable("LANG", "de_DE.UTF-8"));
   }
   EXPECT_EQ((QStringList{"Failed to call 'setSystemEnvironmentVariable'. Native error: 28",
+                         "Cannot write the system environment file '" + path_ + "': No space left on device.",
                          "The old text of '" + path_ + "' could not be put back."}),
             capture.log().texts());
 }

@@ -62,6 +62,21 @@ inline bool waitForOpenFileIn(QProcess& p, const QString& program, const QString
   return false;
 }
 
+// Waits until the process is inside the system call of that number (one held open);
+// false when the program, started by the launcher p, ends first.
+inline bool waitInCall(QProcess& p, qint64 pid, long number) {
+  const QString syscall = "/proc/" + QString::number(pid) + "/syscall";
+  const QByteArray prefix = QByteArray::number(static_cast<qlonglong>(number)) + ' ';
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < kRunTimeoutMs) {
+    QFile f(syscall);
+    if (f.open(QIODevice::ReadOnly) && f.readAll().startsWith(prefix)) return true;
+    if (p.waitForFinished(2)) return false;
+  }
+  return false;
+}
+
 // Waits until the directory holds a hidden entry (a temporary file the program named);
 // false when the program ends first.
 inline bool waitForHiddenEntryIn(QProcess& p, const QString& dir) {

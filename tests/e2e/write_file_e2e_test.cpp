@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <iostream>
+#include <sys/syscall.h>
 
 #include <gtest/gtest.h>
 
@@ -254,8 +255,8 @@ TEST(WriteFileEndToEnd, AStopDuringALargeWriteLeavesNoTemporaryFile) {
 }
 
 // A stop ends a write that would go on long, a piece at a time: into a named pipe that no
-// one reads, or to a slow disk (each write held a second). The run winds up by itself,
-// the file keeps its old text, and nothing is left beside it.
+// one reads, or to a slow disk (each write held a second, or the sync held). The run winds
+// up by itself, the file keeps its old text, and nothing is left beside it.
 TEST(WriteFileEndToEnd, AStopEndsALongWrite) {
   const struct {
     const char* name;
@@ -264,9 +265,16 @@ TEST(WriteFileEndToEnd, AStopEndsALongWrite) {
     const char* target;
     int megabytes;
     QStringList entries;  // of DIR/d, before and after
+    long stopInCall;      // the stop comes inside this system call, held open
   } cases[] = {
-      {"a named pipe that no one reads", "mkfifo DIR/d/pipe", nullptr, "d/pipe", 1, {"f.txt", "pipe"}},
-      {"a slow disk", "ln DIR/d/f.txt DIR/d/g.txt", "pwrite64:delay_enter=1000000", "d/f.txt", 16, {"f.txt", "g.txt"}},
+      {"a named pipe that no one reads", "mkfifo DIR/d/pipe", nullptr, "d/pipe", 1, {"f.txt", "pipe"}, -1},
+      {"a slow disk", "ln DIR/d/f.txt DIR/d/g.txt", "pwrite64:delay_enter=1000000", "d/f.txt", 16, {"f.txt", "g.txt"},
+       -1},
+      {"a sync held, of a new file", "true", "fsync:delay_enter=3000000", "d/f.txt", 1, {"f.txt"}, SYS_fsync},
+      {"a piece of a sync held", "true", "sync_file_range:delay_enter=3000000", "d/f.txt", 3, {"f.txt"},
+       SYS_sync_file_range},
+      {"a sync held, of the file itself", "ln DIR/d/f.txt DIR/d/g.txt", "fsync:delay_enter=3000000", "d/f.txt", 1,
+       {"f.txt", "g.txt"}, SYS_fsync},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -292,8 +300,11 @@ TEST(WriteFileEndToEnd, AStopEndsALongWrite) {
     // On the disk, the stop comes once the first piece of the new text is there.
     QElapsedTimer timer;
     timer.start();
-    while (c.injection && testing_support::readFile(v.path("d/g.txt")).startsWith("old") &&
+    while (c.injection && c.stopInCall < 0 && testing_support::readFile(v.path("d/g.txt")).startsWith("old") &&
            !timer.hasExpired(kRunTimeoutMs) && !p.waitForFinished(2)) {
+    }
+    if (c.stopInCall >= 0) {
+      ASSERT_TRUE(traced_run::waitInCall(p, traced_run::processRunning(v.path("varkel")), c.stopInCall));
     }
     QProcess::execute("kill", {"-TERM", QString::number(traced_run::processRunning(v.path("varkel")))});
     const RunResult r = v.finish(p);

@@ -172,3 +172,158 @@ TEST(WriteFileRacesEndToEnd, RunsAtOnceThatRewriteOneFileTakeTurns) {
 }
 
 }  // namespace
+
+// A run for each job's tasks, started together at the gate; the files are written into the
+// first run's directory (DIR) before.
+using Files = std::vector<std::pair<QString, QString>>;
+std::vector<RunResult> runJobsTogether(std::vector<std::unique_ptr<VarkelRun>>& runs, const Files& files,
+                                       const QStringList& jobs) {
+  for (std::size_t i = 0; i < static_cast<std::size_t>(jobs.size()); ++i) {
+    runs.push_back(std::make_unique<VarkelRun>());
+    if (!runs.back()->ok()) ADD_FAILURE() << "cannot copy the program";
+  }
+  VarkelRun& first = *runs.front();
+  first.write("gate", "");
+  for (const auto& f : files) first.write(f.first, f.second);
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    runs[i]->writeJob("job.xml", first.inDir("<tasks>\n<setvar name='log.filter.task.details' value='0'/>\n" +
+                                             runs_at_once::gateTask("DIR/gate") + jobs[static_cast<int>(i)] +
+                                             "</tasks>"));
+  return runs_at_once::runTogether(runs, first.path("gate"));
+}
+
+QString repeated(int times, const std::function<QString(int)>& task) {
+  QString tasks;
+  for (int i = 0; i < times; ++i) tasks += task(i);
+  return tasks;
+}
+
+// A version stamped into a .NET file while another run appends to it keeps every line
+// appended before it: the stamp reads the file in its turn.
+TEST(WriteFileRacesEndToEnd, AVersionStampedWhileAnotherRunAppendsKeepsEveryAppend) {
+  constexpr int kTimes = 200;
+  std::vector<std::unique_ptr<VarkelRun>> runs;
+  const QString file = "DIR/AssemblyInfo.cs";
+  const std::vector<RunResult> results = runJobsTogether(
+      runs,
+      // Long enough that each stamp takes a while, so that appends come during it.
+      {{"AssemblyInfo.cs", "[assembly: AssemblyVersion(\"1.0.0.0\")]\n[assembly: AssemblyFileVersion(\"1.0.0.0\")]\n" +
+                               QString("// a comment line of the file\n").repeated(4000)}},
+      {repeated(kTimes,
+                      [&file](int i) {
+                        return QString("<writefile file='%1'><text>// note %2\n</text></writefile>\n").arg(file).arg(i);
+                      }),
+             repeated(kTimes, [&file](int i) {
+               return QString("<versionfilewrite file='%1' value='1.2.3.%2'/>\n").arg(file).arg(i);
+             })});
+  for (std::size_t i = 0; i < results.size(); ++i)
+    EXPECT_EQ(0, results[i].exitCode) << "run " << i << "\n" << qPrintable(results[i].log.right(3000));
+  const QString after = runs.front()->read("AssemblyInfo.cs");
+  for (int i = 0; i < kTimes; ++i) EXPECT_EQ(1, after.count(QString("// note %1\n").arg(i))) << i;
+  EXPECT_TRUE(after.startsWith("[assembly: AssemblyVersion(\"1.2.3.199\")]\n[assembly: AssemblyFileVersion(\"1.2.3.199\")]\n"))
+      << qPrintable(after.left(200));
+}
+
+// Writes of a file that another program removes or replaces again and again make it anew
+// or write the file that stands there now: none fails.
+TEST(WriteFileRacesEndToEnd, WritesOfAFileRemovedOrReplacedMeanwhileSucceed) {
+  constexpr int kTimes = 200;
+  const struct {
+    const char* name;
+    std::function<QString(int)> task;
+  } writes[] = {
+      {"append", [](int i) { return QString("<writefile file='DIR/f.txt'><text>%1\n</text></writefile>\n").arg(i); }},
+      {"truncate",
+       [](int i) { return QString("<writefile file='DIR/f.txt' truncate='yes'><text>%1\n</text></writefile>\n").arg(i); }},
+      {"setsysvar", [](int i) { return QString("<setsysvar name='V%1' value='%1' system='yes'/>\n").arg(i); }},
+  };
+  const struct {
+    const char* name;
+    const char* loop;  // of a shell, run for as long as the run writes
+  } meddlers[] = {
+      {"rm -f", "while :; do rm -f DIR/f.txt; done"},
+      {"a new file put in its place", "while :; do echo other > DIR/new.txt && mv DIR/new.txt DIR/f.txt; done"},
+  };
+  for (const auto& w : writes) {
+    for (const auto& m : meddlers) {
+      SCOPED_TRACE(std::string(w.name) + ", " + m.name);
+      VarkelRun v;
+      ASSERT_READY(v);
+      v.setEnv("VARKEL_SYSTEM_ENVIRONMENT_FILE", v.path("f.txt"));
+      v.write("f.txt", "old\n");
+      v.writeJob("job.xml", v.inDir("<tasks>\n<setvar name='log.filter.task.details' value='0'/>\n" +
+                                    repeated(kTimes, w.task) + "</tasks>"));
+      QProcess meddler;
+      meddler.start("sh", {"-c", v.inDir(m.loop)});
+      ASSERT_TRUE(meddler.waitForStarted());
+      const RunResult r = v.runJob();
+      meddler.kill();
+      meddler.waitForFinished();
+      EXPECT_EQ(0, r.exitCode) << qPrintable(r.log.right(3000));
+      EXPECT_FALSE(r.logHas("[ERROR]")) << qPrintable(r.log.right(3000));
+      EXPECT_EQ(QStringList(), entriesOf(v.path("")).filter(QRegularExpression("^\\.")));  // no temporary file
+    }
+  }
+}
+
+// The run's own log, written by the run itself through a second name: the run does not
+// wait for its own hold of the log, and the log stays the file the run writes its lines to.
+TEST(WriteFileRacesEndToEnd, TheRunsOwnLogWrittenThroughASecondNameIsWrittenAtOnce) {
+  const struct {
+    const char* name;
+    const char* second;    // made before the run
+    const char* truncate;
+    const char* logStart;  // of the log afterwards
+  } cases[] = {
+      {"a hard link, truncated", "ln DIR/logs/build_system.log DIR/second.log", "yes", "new text\n"},
+      {"a symbolic link, truncated", "ln -s logs/build_system.log DIR/second.log", "yes", "new text\n"},
+      {"a hard link, appended", "ln DIR/logs/build_system.log DIR/second.log", "no", "[20"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VarkelRun v;
+    ASSERT_READY(v);
+    v.write("logs/build_system.log", "");
+    ASSERT_TRUE(sh(v.inDir(c.second)));
+    v.writeJob("job.xml", v.inDir(QString("<tasks>\n<writefile file='DIR/second.log' truncate='%1'><text>new text\n"
+                                          "</text></writefile>\n<echo message='after the write'/>\n</tasks>")
+                                      .arg(c.truncate)));
+    const RunResult r = v.runJob();
+    EXPECT_EQ(0, r.exitCode) << qPrintable(r.out);
+    EXPECT_TRUE(r.log.startsWith(c.logStart)) << qPrintable(r.log);
+    EXPECT_TRUE(r.log.contains("new text\n")) << qPrintable(r.log);
+    EXPECT_TRUE(r.logHas("[Echo] after the write\r\n")) << qPrintable(r.log);
+    EXPECT_FALSE(r.logHas("[ERROR]")) << qPrintable(r.log);
+  }
+}
+
+// Another writer that replaces the file again and again, each time in its turn and for a
+// second, for longer than one turn's wait in all: a write waits for each of its writes
+// anew and is done after the last.
+TEST(WriteFileRacesEndToEnd, AWriteWaitsForEachOfAnotherWritersTurnsAnew) {
+  // The writer holds the turn of each new file before it lets go of the old one.
+  const char kWriter[] =
+      "cd DIR && exec 8<>f.txt && flock -x 8 && echo ready && i=0 && while [ $i -lt 12 ]; do "
+      "i=$((i+1)); echo \"replaced $i\" > n.txt; exec 9<n.txt; flock -x 9; mv n.txt f.txt; "
+      "exec 8<&- 8<&9 9<&-; sleep 1; done";
+  const struct {
+    const char* truncate;
+    const char* after;
+  } cases[] = {{"no", "replaced 12\nappended\n"}, {"yes", "appended\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.truncate);
+    VarkelRun v;
+    ASSERT_READY(v);
+    v.write("f.txt", "old\n");
+    v.writeJob("job.xml", v.inDir(QString("<tasks>\n<writefile file='DIR/f.txt' truncate='%1'><text>appended\n"
+                                          "</text></writefile>\n</tasks>")
+                                      .arg(c.truncate)));
+    QProcess writer;
+    writer.start("sh", {"-c", v.inDir(kWriter)});
+    ASSERT_TRUE(writer.waitForReadyRead(kRunTimeoutMs));
+    const RunResult r = v.runJob();
+    writer.waitForFinished(kRunTimeoutMs);
+    EXPECT_EQ(0, r.exitCode) << qPrintable(r.out);
+    EXPECT_EQ(c.after, v.read("f.txt"));
+  }
+}
