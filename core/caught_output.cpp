@@ -122,7 +122,7 @@ void CaughtOutput::writeToFile(const QByteArray& bytes) {
   }
   const int error = file_.write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   // A stop: what reached the file stays as it is, and the run ends anyway.
-  if (error == ECANCELED)
+  if (error == platform::kStopped)
     file_.discard();
   else if (error != 0)
     fail("write", error);

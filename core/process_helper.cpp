@@ -174,15 +174,11 @@ QString ProcessHelper::startProcess(const QString& program, const QStringList& a
 
 void ProcessHelper::waitForEnd(int waitMs) {
   int elapsed = 0;
-  // A stop gives the child the grace to end by the SIGTERM that the stop sends it; a
-  // child that is to be closed on a stop is then closed, one left running is left.
-  int graceLeft = platform::kEndGraceMs;
   for (;;) {
     if (stopRequested_) return;
-    if (stopFlagSet()) {
-      if (!closeOnStop_ || graceLeft <= 0) return;
-      graceLeft -= kWaitStepMs;
-    }
+    // A stop gives the child the stop's grace to end by the SIGTERM that the stop sends it;
+    // a child that is to be closed on a stop is then closed, one left running is left.
+    if (stopFlagSet() && (!closeOnStop_ || platform::stopGraceLeftMs() <= 0)) return;
     QMutexLocker lock(&processMutex_);
     if (process_->state() == QProcess::NotRunning) return;
     // Returns as soon as the child ends, and delivers its output meanwhile.

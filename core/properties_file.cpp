@@ -9,6 +9,7 @@
 #include "platform/file_name_codec.h"
 #include "platform/stop_aware_file.h"
 #include "platform/stop_signals.h"
+#include "platform/whole_file.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -24,7 +25,7 @@ using core_codes::kTextTooLong;
 const char* const kTag = "PropertiesFile";
 
 // A stop ends a load between two lines, or while a pipe keeps the next one back.
-int cutShortByStop(const QString& path) {
+int stoppedReading(const QString& path) {
   VLOG_ERROR(kTag) << "The reading of file '" << platform::readableName(path) << "' was cut short by a stop.";
   return kInterrupted;
 }
@@ -48,7 +49,7 @@ int PropertiesFile::load(const QString& path, IVariablesGetter* known, IVariable
     }
   } else {
     if (piped.openForReading(fileSystemPath(path)) != 0) {
-      if (piped.stopped()) return cutShortByStop(path);
+      if (piped.stopped()) return stoppedReading(path);
       VLOG_ERROR(kTag) << openFailureText(path, ReadOpenResult::CannotOpen);
       return kCannotOpen;
     }
@@ -67,8 +68,13 @@ int PropertiesFile::load(const QString& path, IVariablesGetter* known, IVariable
   int code = readLines(*device, path, known, target);
   knownItself_ = nullptr;
   knownSnapshot_.reset();
-  // A read that the stop cut short ends the text like its end would.
-  if (code == 0 && piped.stopped()) code = cutShortByStop(path);
+  // A read that failed, the stop's or another, is no end of the text.
+  if (code == 0 && piped.stopped()) code = stoppedReading(path);
+  if (code == 0 && piped.error() != 0) {
+    VLOG_ERROR(kTag) << "Failed to read file: '" << platform::readableName(path)
+                     << "': " << platform::fileErrorText(static_cast<unsigned>(piped.error())) << ".";
+    code = kCannotOpen;
+  }
   return code;
 }
 
@@ -86,7 +92,7 @@ int PropertiesFile::readLines(QIODevice& file, const QString& path, IVariablesGe
   in.setCodec("UTF-8");
   in.setAutoDetectUnicode(false);
   for (qint64 lineNumber = 1;; ++lineNumber) {
-    if (platform::stopSignal() != 0) return cutShortByStop(path);
+    if (platform::stopSignal() != 0) return stoppedReading(path);
     QString line = in.readLine(qint64(kMaxTextLength) + 1);
     if (line.isNull()) break;
     if (line.size() > kMaxTextLength) return fail(lineNumber, QStringLiteral("is too long"), kTextTooLong, line);

@@ -8,6 +8,7 @@
 #include "manager/result_codes.h"
 #include "manager/stop_policy.h"
 #include "platform/message_box.h"
+#include "platform/stop_signals.h"
 #include "tasks/task_runner.h"
 
 #include <QMutexLocker>
@@ -30,7 +31,7 @@ int BuildManager::performTasks() {
 
   int result = kOk;
   for (const std::shared_ptr<ITask>& task : tasks) {
-    if (finishState() != FinishNone || StopPolicy::stopped() || memoryRanOut()) break;
+    if (finishState() != FinishNone || platform::stopSignal() != 0 || memoryRanOut()) break;
     if (!task->isEnabled()) {
       VLOG_CAT(logger::LogInfo, logger::FilterTaskManager, kLogTag)
           << "[PerformTasks] Task is disabled. Task name: " << task->getName() << ". Task ID: " << task->getId();
@@ -100,7 +101,7 @@ int BuildManager::finish(int result) {
   }
   // An error interruption whose tasks all returned 0 must still read as a failure; a run
   // stopped by a signal did not do what it was asked, whatever its last task returned.
-  const bool stopped = StopPolicy::stopped();
+  const bool stopped = platform::stopSignal() != 0;
   if (stopped || (state == FinishInterruptedWithError && result == kOk)) result = core_codes::kInterrupted;
 
   VLOG_TRACE(kLogTag) << "Finish. Show message: " << (showMessage ? 1 : 0) << ". Play sound: " << (playSound ? 1 : 0)

@@ -9,8 +9,6 @@
 #include "platform/whole_file.h"
 #include "tasks/running_tasks.h"
 
-#include <QThread>
-
 #include <atomic>
 
 namespace {
@@ -32,7 +30,7 @@ class Policy final : public platform::IStopSignalListener {
  public:
   long long onStop(int) override {
     // The sweep first: a child that starts while the tasks hear of the stop is ended too.
-    platform::sweepForStop(platform::kEndGraceMs);
+    platform::sweepForStop();
     interruptRunningTasks();
     return StopPolicy::kUnwindMs;
   }
@@ -58,13 +56,14 @@ class Policy final : public platform::IStopSignalListener {
   // nothing here waits on it.
   [[noreturn]] static void giveUp(int signal, const QString& line) {
     g_givingUp.store(true);
+    // First of all: any step below may block for good (a file system that hangs).
+    platform::dieBySignalWithin(signal, kLastStepsMs);
+    // Without waiting for any to end: one that cannot be ended must not hold the rest up.
+    platform::killDescendantsAtOnce();
     // A file half written under a name of its own would stay beside its target.
     platform::removePendingTemporaryFiles();
     // Nothing the run logs from here on may follow the line.
     logger::sealLog(0);
-    (void)platform::endDescendants(0);
-    // A write that blocks for good (a log on a file system that hangs) must not outlive it.
-    platform::dieBySignalWithin(signal, kLastStepsMs);
     logger::writeLastLine(logger::LogError, kTag, line);
     const QByteArray text = line.toUtf8() + '\n';
     (void)platform::writeStandardErrorAtOnce(text.constData(), static_cast<std::size_t>(text.size()));
@@ -87,11 +86,9 @@ void StopPolicy::install() {
                           "programs that the run starts itself, not what they start.";
 }
 
-bool StopPolicy::stopped() { return platform::stopSignal() != 0; }
-
 int StopPolicy::exitCode(int result) {
   // The run is being given up: the stop's thread writes the last line and ends the process.
-  while (g_givingUp.load()) QThread::sleep(1);
+  if (g_givingUp.load()) platform::waitToBeEnded();
   const int signal = platform::stopSignal();
   if (signal == 0) {
     const int code = exitCodeOf(result);

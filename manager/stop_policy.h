@@ -17,9 +17,6 @@ class StopPolicy {
   // cannot set up is logged as a warning.
   static void install();
 
-  // Whether a stop has come.
-  static bool stopped();
-
   // The process's exit code for the run's result. A stopped run logs its stop as its last
   // line and dies by the signal instead.
   static int exitCode(int result);

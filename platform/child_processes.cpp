@@ -1,7 +1,6 @@
 #include "platform/process_registry.h"
 #include "platform/process_tree.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -44,18 +43,10 @@ void reapLocked(Registry& r) {
       return;
     }
     const pid_t self = ::getpid();
-    DIR* dir = ::opendir("/proc");
-    if (!dir) return;
-    while (const dirent* entry = ::readdir(dir)) {
-      char* end = nullptr;
-      const long pid = std::strtol(entry->d_name, &end, 10);
-      if (pid <= 0 || *end != '\0') continue;
-      ProcessStat stat;
-      if (readStat(static_cast<pid_t>(pid), stat) && stat.parent == self && stat.state == 'Z' &&
-          r.children.count(stat.pid) == 0)
+    (void)walkProcesses([&r, self](const ProcessStat& stat) {
+      if (stat.parent == self && stat.state == 'Z' && r.children.count(stat.pid) == 0)
         (void)::waitpid(stat.pid, nullptr, WNOHANG);
-    }
-    ::closedir(dir);
+    });
     return;
   }
 }
@@ -103,26 +94,21 @@ void* work(void*) {
     }
     try {
       if (g_childEnded.exchange(false)) reapOrphans();
-      if (g_sweepAsked.exchange(false)) (void)sweepForTheStop();
+      if (g_sweepAsked.exchange(false)) runStopSweep();
     } catch (...) {
       // Out of memory: what is left is looked at again at the next wake-up.
     }
   }
 }
 
-// Born with the stop signals and SIGCHLD blocked, so that they come to the run's own thread.
-bool startThread(void* (*body)(void*), void* argument) {
-  sigset_t blocked;
-  sigset_t previous;
-  ::sigemptyset(&blocked);
-  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) ::sigaddset(&blocked, signal);
-  ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-  pthread_t thread;
-  const int created = ::pthread_create(&thread, nullptr, body, argument);
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (created != 0) return false;
-  ::pthread_detach(thread);
-  return true;
+bool startThread(void* (*body)(void*)) {
+  int created = -1;
+  startBlockingStopSignals([&created, body] {
+    pthread_t thread;
+    created = ::pthread_create(&thread, nullptr, body, nullptr);
+    if (created == 0) ::pthread_detach(thread);
+  });
+  return created == 0;
 }
 
 bool ensureThread() {
@@ -131,14 +117,14 @@ bool ensureThread() {
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
     g_wakeRead = ends[0];
     g_wakeWrite = ends[1];
-    g_running = startThread(&work, nullptr);
+    g_running = startThread(&work);
   });
   return g_running;
 }
 
 void* sweepOnce(void*) {
   try {
-    (void)sweepForTheStop();
+    runStopSweep();
   } catch (...) {
   }
   return nullptr;
@@ -155,8 +141,8 @@ void requestSweep() {
   if (ensureThread()) {
     g_sweepAsked.store(true);
     wake();
-  } else if (!startThread(&sweepOnce, nullptr)) {
-    (void)sweepForTheStop();
+  } else if (!startThread(&sweepOnce)) {
+    runStopSweep();
   }
 }
 
@@ -201,7 +187,7 @@ void ChildRegistration::confirmed() {
     std::lock_guard<std::mutex> lock(r.mutex);
     if (!r.endOnStart) return;
     // Not yet collected by its owner, so the number is still this child's.
-    if (ProcessClock::now() >= r.killFrom) {
+    if (ProcessClock::now() >= stopGraceEnd()) {
       (void)::kill(child, SIGKILL);
     } else {
       ProcessStat stat;

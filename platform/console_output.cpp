@@ -3,14 +3,10 @@
 #include "platform/file_io.h"
 #include "platform/stop_signals.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <climits>
 #include <cstdio>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,40 +50,18 @@ int afterStop(int fd) {
   return known;
 }
 
-// Without a descriptor of its own (a pipe or a terminal that another user opened): in
-// pieces that a pipe with room takes whole, each after the console says it has room. A
-// write that blocks all the same (a terminal) is cut short by the stop's tick on the run's
-// thread, and the line is dropped.
-int writeSharedInPieces(int fd, const char* data, std::size_t size, int waitMs) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(g_stalled.load() ? 0 : waitMs);
-  while (size > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd out{fd, POLLOUT, 0};
-    const int ready = ::poll(&out, 1, static_cast<int>(std::max<long long>(left, 0)));
-    if (ready < 0 && errno == EINTR) continue;
-    const ssize_t n = ready > 0 ? ::write(fd, data, std::min<std::size_t>(size, PIPE_BUF)) : -1;
-    if (ready <= 0 || (n < 0 && cutShortByStop(errno))) {
-      g_stalled.store(true);
-      return EAGAIN;
-    }
-    if (n <= 0) return n < 0 ? lastErrno() : EIO;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  g_stalled.store(false);
-  return 0;
-}
-
 // sharedIfNeeded: a thread that the stop's tick wakes may fall back on the shared
 // descriptor; any other drops the line.
 int writeAfterStop(int fd, const char* data, std::size_t size, int waitMs, bool sharedIfNeeded) {
   const int way = afterStop(fd);
-  if (way == kNoneOfItsOwn) return sharedIfNeeded ? writeSharedInPieces(fd, data, size, waitMs) : EAGAIN;
+  // Without a descriptor of its own (a pipe or a terminal that another user opened), the
+  // shared one, whose write may block: the stop's tick cuts it short on a thread it wakes.
+  if (way == kNoneOfItsOwn && !sharedIfNeeded) return EAGAIN;
   RoomWait wait;
   wait.stopWaitMs = waitMs;
   wait.stalled = &g_stalled;
   wait.socket = way == kSocket;
+  wait.blocks = way == kNoneOfItsOwn;
   return writeWaitingForRoom(way >= 0 ? way : fd, data, size, wait);
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -111,8 +112,21 @@ int writeWaitingForRoom(int fd, const char* data, std::size_t size, const RoomWa
     if (wait.stalled) wait.stalled->store(true);
     return EAGAIN;
   };
+  if (wait.blocks) {
+    pollfd out{fd, POLLOUT, 0};
+    saidRoom = ::poll(&out, 1, 0) > 0;
+  }
   while (size > 0) {
-    const ssize_t n = wait.socket ? ::send(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd, data, size);
+    ssize_t n = -1;
+    errno = EAGAIN;
+    // A descriptor that blocks is written only after it says it has room, in pieces that a
+    // pipe with room takes whole.
+    if (wait.socket)
+      n = ::send(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    else if (!wait.blocks)
+      n = ::write(fd, data, size);
+    else if (saidRoom)
+      n = ::write(fd, data, std::min<std::size_t>(size, PIPE_BUF));
     if (n > 0) {
       data += n;
       size -= static_cast<std::size_t>(n);
@@ -121,11 +135,11 @@ int writeWaitingForRoom(int fd, const char* data, std::size_t size, const RoomWa
     }
     if (n == 0) return EIO;
     const int error = errno;
-    if (error == EINTR && !cutShortByStop(error)) continue;
+    if (error == EINTR && stopSignal() == 0) continue;
     if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR) return error;
     // Until a stop, in slices: a thread that the stop's tick does not wake (one that reads a
     // program left running) looks at the stop between them.
-    int timeout = kStopWakeTickMs;
+    int timeout = kStopTickMs;
     if (!wait.untilStop || stopSignal() != 0) {
       if (!timed) {
         const bool stalled = wait.stalled && wait.stalled->load();
@@ -137,7 +151,7 @@ int writeWaitingForRoom(int fd, const char* data, std::size_t size, const RoomWa
       if (left <= 0 || error == EINTR) return dropped();
       timeout = static_cast<int>(left);
     }
-    if (saidRoom) {
+    if (saidRoom && !wait.blocks) {
       saidRoom = false;
       (void)::poll(nullptr, 0, std::min(timeout, kRoomRetryMs));
       continue;

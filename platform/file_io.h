@@ -55,11 +55,16 @@ struct RoomWait {
   std::atomic<bool>* stalled = nullptr;
   // A socket, which cannot be opened again non-blocking, is sent to with MSG_DONTWAIT.
   bool socket = false;
+  // A descriptor that blocks (one shared with others that cannot be had non-blocking): it
+  // is written after it says it has room, in pieces; a piece that blocks all the same is
+  // cut short by the stop's tick on a thread it wakes.
+  bool blocks = false;
 };
 
-// Writes all the bytes to a descriptor opened non-blocking (a pipe, a terminal; a regular
-// file takes them at once), waiting for room as the line asks: 0, EAGAIN for a line that
-// was dropped (its start may have been written), or errno.
+// The one room-wait: writes all the bytes to a descriptor opened non-blocking (a pipe, a
+// terminal; a regular file takes them at once) or one that blocks, as said, waiting for
+// room as the line asks: 0, EAGAIN for a line that was dropped (its start may have been
+// written), or errno.
 [[nodiscard]] int writeWaitingForRoom(int fd, const char* data, std::size_t size, const RoomWait& wait);
 
 // A file opened non-blocking, so that a pipe without a reader is refused instead of

@@ -3,72 +3,21 @@
 #include "platform/file_io.h"
 #include "platform/stop_signals.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <mutex>
-#include <signal.h>
 #include <sys/file.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-// A stop that comes between the test of stopSignal and the wait is seen at the next tick.
-constexpr int kWakeTickMs = kStopWakeTickMs;
-
 struct flock wholeFile(FileLock kind) {
   struct flock lock {};
   lock.l_type = kind == FileLock::Exclusive ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;  // from 0 with length 0: the whole file, however long
   return lock;
-}
-
-timespec inTimespec(std::chrono::milliseconds ms) {
-  timespec t{};
-  t.tv_sec = static_cast<time_t>(ms.count() / 1000);
-  t.tv_nsec = static_cast<long>(ms.count() % 1000) * 1000000L;
-  return t;
-}
-
-// Tries once, then waits with block (a call that returns 0 once the lock is had, or fails
-// with errno) until the lock is had, the time is up or a stop comes. The stop signal comes
-// to the run's own thread (the stop's thread blocks it) and cuts the wait short; a timer of
-// this thread wakes it at every tick to look at the clock.
-template <typename Try, typename Block>
-int waitTicking(int ms, Try tryLock, Block block) {
-  const auto tryOnce = [&tryLock] {
-    const int rc = tryLock();
-    return heldByAnother(rc) ? ETIMEDOUT : rc;
-  };
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
-  sigevent event{};
-  event.sigev_notify = SIGEV_THREAD_ID;
-  event.sigev_signo = wakeSignal();
-  event._sigev_un._tid = ::gettid();
-  timer_t timer;
-  if (ms <= 0 || !installWakeHandler() || ::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return tryOnce();
-  itimerspec when{};
-  when.it_value = inTimespec(std::chrono::milliseconds(std::min(ms, kWakeTickMs)));
-  when.it_interval = inTimespec(std::chrono::milliseconds(kWakeTickMs));
-  int result = ::timer_settime(timer, 0, &when, nullptr) == 0 ? -1 : tryOnce();
-  while (result < 0) {
-    if (stopSignal() != 0) {
-      result = EINTR;
-    } else if (block() == 0) {
-      result = 0;
-    } else if (errno != EINTR) {
-      result = lastErrno();
-    } else if (Clock::now() >= deadline) {
-      result = ETIMEDOUT;
-    }
-  }
-  ::timer_delete(timer);
-  return result;
 }
 
 struct Held {
@@ -129,8 +78,8 @@ bool heldByAnother(int error) { return error == EAGAIN || error == EACCES; }
 
 int waitForFileLock(int fd, FileLock kind, int ms) {
   struct flock lock = wholeFile(kind);
-  return waitTicking(ms, [fd, kind] { return tryFileLock(fd, kind); },
-                     [fd, &lock] { return ::fcntl(fd, F_OFD_SETLKW, &lock); });
+  return waitUnlessStopped(ms, [fd, kind] { return tryFileLock(fd, kind); }, &heldByAnother,
+                           [fd, &lock] { return ::fcntl(fd, F_OFD_SETLKW, &lock); });
 }
 
 int tryWriterTurn(int fd) {
@@ -141,7 +90,8 @@ int tryWriterTurn(int fd) {
 }
 
 int waitForWriterTurn(int fd, int ms) {
-  return waitTicking(ms, [fd] { return tryWriterTurn(fd); }, [fd] { return ::flock(fd, LOCK_EX); });
+  return waitUnlessStopped(ms, [fd] { return tryWriterTurn(fd); }, &heldByAnother,
+                           [fd] { return ::flock(fd, LOCK_EX); });
 }
 
 }  // namespace platform

@@ -14,8 +14,8 @@ enum class FileLock { Shared, Exclusive };
 // or errno (EINVAL or ENOLCK where the file system has no such locks).
 [[nodiscard]] int tryFileLock(int fd, FileLock kind);
 
-// Waits for the lock up to ms, cut short by a stop signal: 0, ETIMEDOUT, EINTR for a
-// stop, or errno as tryFileLock gives it.
+// Waits for the lock up to ms, cut short by a stop: 0, ETIMEDOUT, kStopped, or errno as
+// tryFileLock gives it.
 [[nodiscard]] int waitForFileLock(int fd, FileLock kind, int ms);
 
 bool heldByAnother(int error);

@@ -94,7 +94,7 @@ class TemporaryName {
   Attempt rename() {
     const int dir = target_.dir.get();
     // The last moment a stop can leave the old file as it was.
-    if (stopSignal() != 0) return failedAt(WriteStep::Write, ECANCELED);
+    if (stopSignal() != 0) return failedAt(WriteStep::Write, kStopped);
     if (!stillAsChosen(target_)) return {Outcome::Changed};
     int rc = -1;
     if (!target_.exists) {

@@ -80,7 +80,7 @@ struct LeftOver {
 // as a link): the old one is renamed aside, put back when the rename fails, and
 // removed after it succeeds (left says where it stays when either cannot be done).
 // Renames onto names of one directory by runs at once take turns (ETIMEDOUT after 10 s
-// of waiting, EINTR for a stop meanwhile). A set stop flag ends it with ECANCELED before the rename, or ends the
+// of waiting, kStopped for a stop meanwhile). A set stop flag ends it with ECANCELED before the rename, or ends the
 // old tree's removal between two entries.
 [[nodiscard]] int renameDirectoryReplacing(const QString& from, const QString& to,
                                            const std::atomic<bool>* stop = nullptr, LeftOver* left = nullptr);

@@ -66,7 +66,7 @@ unsigned holdAgainstReaders(int fd, int waitMs, const struct stat& file) {
   // it is written without waiting for itself.
   if (heldByAnother(rc) && isOwnHold(file, OwnHold::FileLock)) return 0;
   if (heldByAnother(rc)) rc = waitForFileLock(fd, FileLock::Exclusive, waitMs);
-  return rc == 0 || rc == ETIMEDOUT || rc == EINTR ? static_cast<unsigned>(rc) : 0;
+  return rc == 0 || rc == ETIMEDOUT || rc == kStopped ? static_cast<unsigned>(rc) : 0;
 }
 
 // A regular file of a disk: overwritten from its start, then synced, then cut to the new

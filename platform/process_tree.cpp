@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <unordered_set>
 
 namespace platform {
 
@@ -47,43 +49,6 @@ bool hasOtherThreads(pid_t pid) {
   }
   ::closedir(dir);
   return threads > 1;
-}
-
-// The living processes below this one, found in one pass over /proc.
-std::vector<ProcessStat> descendants() {
-  std::vector<ProcessStat> all;
-  DIR* dir = ::opendir("/proc");
-  if (!dir) return all;
-  while (const dirent* entry = ::readdir(dir)) {
-    char* end = nullptr;
-    const long pid = std::strtol(entry->d_name, &end, 10);
-    if (pid <= 0 || *end != '\0') continue;
-    ProcessStat stat;
-    if (readStat(static_cast<pid_t>(pid), stat)) all.push_back(stat);
-  }
-  ::closedir(dir);
-
-  // By parent, so that each process's children are one lookup; each entry is taken once,
-  // whatever a list read while processes come and go says.
-  std::sort(all.begin(), all.end(), [](const ProcessStat& a, const ProcessStat& b) { return a.parent < b.parent; });
-  std::vector<bool> taken(all.size(), false);
-  std::vector<ProcessStat> found;
-  std::vector<pid_t> parents{::getpid()};
-  while (!parents.empty()) {
-    const pid_t parent = parents.back();
-    parents.pop_back();
-    auto first = std::lower_bound(all.begin(), all.end(), parent,
-                                  [](const ProcessStat& s, pid_t p) { return s.parent < p; });
-    for (auto it = first; it != all.end() && it->parent == parent; ++it) {
-      const std::size_t index = static_cast<std::size_t>(it - all.begin());
-      if (taken[index]) continue;
-      taken[index] = true;
-      // What an ended one started is ours all the same, whoever its parent is by now.
-      if (!isGone(*it)) found.push_back(*it);
-      parents.push_back(it->pid);
-    }
-  }
-  return found;
 }
 
 // Without /proc: the children this program started, all it can know of.
@@ -228,55 +193,134 @@ bool canSeeDescendants() {
   return readStat(::getpid(), self);
 }
 
+bool walkProcesses(const std::function<void(const ProcessStat&)>& visit) {
+  DIR* dir = ::opendir("/proc");
+  if (!dir) return false;
+  while (const dirent* entry = ::readdir(dir)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    ProcessStat stat;
+    if (readStat(static_cast<pid_t>(pid), stat)) visit(stat);
+  }
+  ::closedir(dir);
+  return true;
+}
+
 namespace {
 
-// Until none is left: what a walk finds gets SIGTERM (once in the program's life) before
-// killFrom, and SIGKILL from then on, whoever gave it SIGTERM and whenever.
-int sweep(Clock::time_point killFrom) {
-  const bool procVisible = canSeeDescendants();
+// What a sweep does to each process it finds: SIGTERM (once in the program's life) before
+// killFrom, SIGKILL from then on, whoever gave it SIGTERM and whenever.
+struct Signaller {
+  Clock::time_point killFrom;
+  bool procVisible = true;
+  bool killing = false;
+  int ended = 0;
+  std::vector<Target> targets;
+
+  void signal(const ProcessStat& stat) {
+    Target target{stat.pid, stat.startTime, openPidfd(stat.pid)};
+    if (!isSameAndRunning(target, procVisible)) {
+      if (target.pidfd >= 0) ::close(target.pidfd);
+      return;
+    }
+    Registry& r = registry();
+    {
+      std::lock_guard<std::mutex> lock(r.mutex);
+      if (r.signalled.insert(ProcessKey{stat.pid, stat.startTime}).second) {
+        ++ended;
+        if (!killing) {
+          (void)sendSignal(target, SIGTERM);
+          (void)sendSignal(target, SIGCONT);
+        }
+      }
+      if (killing) (void)sendSignal(target, SIGKILL);
+    }
+    targets.push_back(target);
+  }
+};
+
+// One walk, then each living process below this one is signalled. Once it kills, the walk
+// halts each one (SIGSTOP) as it finds it: a process that hands itself on has the least
+// time to, and a halted one neither starts another nor ends, so its children are found
+// under it whoever reaps what is left behind.
+void walkAndSignal(Signaller& signaller) {
+  if (!signaller.procVisible) {
+    for (const ProcessStat& stat : ownChildren()) signaller.signal(stat);
+    return;
+  }
+  std::unordered_set<pid_t> below{::getpid()};
+  std::vector<ProcessStat> all;
+  walkProcesses([&](const ProcessStat& stat) {
+    all.push_back(stat);
+    if (!signaller.killing || below.count(stat.parent) == 0) return;
+    below.insert(stat.pid);
+    if (isGone(stat)) return;
+    const Target target{stat.pid, stat.startTime, openPidfd(stat.pid)};
+    if (target.pidfd >= 0 || isSameAndRunning(target, true)) (void)sendSignal(target, SIGSTOP);
+    if (target.pidfd >= 0) ::close(target.pidfd);
+  });
+  // By parent, so that each process's children are one lookup; each entry is taken once,
+  // whatever a list read while processes come and go says.
+  std::sort(all.begin(), all.end(), [](const ProcessStat& a, const ProcessStat& b) { return a.parent < b.parent; });
+  std::vector<bool> taken(all.size(), false);
+  std::vector<pid_t> parents{::getpid()};
+  while (!parents.empty()) {
+    const pid_t parent = parents.back();
+    parents.pop_back();
+    auto first = std::lower_bound(all.begin(), all.end(), parent,
+                                  [](const ProcessStat& s, pid_t p) { return s.parent < p; });
+    for (auto it = first; it != all.end() && it->parent == parent; ++it) {
+      const std::size_t index = static_cast<std::size_t>(it - all.begin());
+      if (taken[index]) continue;
+      taken[index] = true;
+      // What an ended one started is ours all the same, whoever its parent is by now.
+      if (!isGone(*it)) signaller.signal(*it);
+      parents.push_back(it->pid);
+    }
+  }
+}
+
+// The one sure sign that nothing is left below: this program reaps what its children leave
+// behind, so a process handed on is its child. A child that has ended and waits for the
+// owner that started it to take its status counts as gone once no walk finds a living one.
+bool noChildLeft() {
+  siginfo_t info;
+  std::memset(&info, 0, sizeof info);
+  if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0) return errno == ECHILD;
+  if (info.si_pid == 0) return false;  // one runs that the walk missed
   Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  return r.children.count(info.si_pid) != 0;
+}
+
+// Until no child is left, or without a stop, until limit.
+int sweep(Clock::time_point killFrom) {
+  Signaller signaller;
+  signaller.killFrom = killFrom;
+  signaller.procVisible = canSeeDescendants();
   // A sweep that starts after the grace still gets its rounds.
   const Clock::time_point limit =
       std::max(killFrom, Clock::now()) + std::chrono::milliseconds(kKillWaitMs * kMaxKillRounds);
-  int ended = 0;
-  std::vector<Target> targets;
   for (;;) {
-    const std::vector<ProcessStat> found = procVisible ? descendants() : ownChildren();
     const Clock::time_point now = Clock::now();
-    const bool killing = now >= killFrom;
-    for (const ProcessStat& stat : found) {
-      Target target{stat.pid, stat.startTime, openPidfd(stat.pid)};
-      if (!isSameAndRunning(target, procVisible)) {
-        if (target.pidfd >= 0) ::close(target.pidfd);
-        continue;
-      }
-      {
-        std::lock_guard<std::mutex> lock(r.mutex);
-        if (r.signalled.insert(ProcessKey{stat.pid, stat.startTime}).second) {
-          ++ended;
-          if (!killing) {
-            (void)sendSignal(target, SIGTERM);
-            (void)sendSignal(target, SIGCONT);
-          }
-        }
-        if (killing) (void)sendSignal(target, SIGKILL);
-      }
-      targets.push_back(target);
-    }
-    // A walk that found only processes that ended before they were signalled looks again:
-    // one of them may have started another just before it ended.
-    if (targets.empty() && (found.empty() || Clock::now() >= limit)) break;
-    if (targets.empty()) {
-      // Not at once: a child that has ended but is not collected yet is found again.
+    signaller.killing = now >= killFrom;
+    walkAndSignal(signaller);
+    const bool pastLimit = stopSignal() == 0 && Clock::now() >= limit;
+    if (signaller.targets.empty()) {
+      // The stop's sweep may run on the thread that reaps: what ended is taken here too.
+      if (signaller.procVisible) reapOrphans();
+      if (pastLimit || (signaller.procVisible ? noChildLeft() : true)) break;
+      // An ended child that is not collected yet, or one the walk missed: not at once.
       std::this_thread::sleep_for(std::chrono::milliseconds(kLookStepMs));
       continue;
     }
     // In the grace, until they have all ended: what they leave behind is looked for then.
-    waitForEnd(targets, killing ? std::min(now + std::chrono::milliseconds(kKillWaitMs), limit) : killFrom);
-    closeAll(targets);
-    if (Clock::now() >= limit) break;
+    waitForEnd(signaller.targets, signaller.killing ? now + std::chrono::milliseconds(kKillWaitMs) : killFrom);
+    closeAll(signaller.targets);
+    if (pastLimit) break;
   }
-  return ended;
+  return signaller.ended;
 }
 
 }  // namespace
@@ -286,29 +330,33 @@ int endDescendants(int graceMs) {
   Registry& r = registry();
   {
     std::lock_guard<std::mutex> lock(r.mutex);
-    if (r.endOnStart) killFrom = std::min(killFrom, r.killFrom);
+    if (r.endOnStart) killFrom = std::min(killFrom, stopGraceEnd());
   }
   return sweep(killFrom);
 }
 
-int sweepForTheStop() {
-  Registry& r = registry();
-  Clock::time_point killFrom;
-  {
-    std::lock_guard<std::mutex> lock(r.mutex);
-    killFrom = r.killFrom;
-  }
-  return sweep(killFrom);
-}
-
-void sweepForStop(int graceMs) {
+void sweepForStop() {
   {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    if (!r.endOnStart) r.killFrom = Clock::now() + std::chrono::milliseconds(graceMs);
     r.endOnStart = true;
   }
   requestSweep();
 }
+
+void killDescendantsAtOnce() {
+  Signaller signaller;
+  signaller.killFrom = Clock::now();
+  signaller.procVisible = canSeeDescendants();
+  signaller.killing = true;
+  for (int round = 0; round < kMaxKillRounds; ++round) {
+    walkAndSignal(signaller);
+    const bool none = signaller.targets.empty();
+    closeAll(signaller.targets);
+    if (none) return;
+  }
+}
+
+void runStopSweep() { (void)endDescendants(kEndGraceMs); }
 
 }  // namespace platform

@@ -1,9 +1,8 @@
 #pragma once
 
-namespace platform {
+#include "platform/stop_signals.h"
 
-// How long the processes below this one have between SIGTERM and SIGKILL.
-constexpr int kEndGraceMs = 2000;
+namespace platform {
 
 // Makes this program the reaper of what its children leave behind: a process whose
 // parent ends comes to this one instead of to init, so endDescendants still finds it.
@@ -17,20 +16,26 @@ bool canSeeDescendants();
 
 // Ends every process below this one, children of children included: SIGTERM (and
 // SIGCONT, for one that is stopped) to each one found within graceMs, then SIGKILL to
-// each one found, walk after walk, until a walk finds none. The grace is the call's, not
-// each process's: what turns up late, or is handed on to a new process again and again,
-// meets SIGKILL all the same when it runs out, and after a stop it runs out no later than
-// the stop's. A process gets SIGTERM once in the program's life, whichever call finds it
-// first, and counts as ended when all its threads have. Gives up 5 s after the grace (or
-// after its start, when that comes later).
+// each one found, walk after walk, each signal as the walk finds the process, until a wait
+// reports that no child is left (what a child leaves behind becomes this program's child,
+// so a walk that misses a process handed on just then is not taken for the end). The
+// grace is the call's, not each process's: what turns up late, or is handed on to a new
+// process again and again, meets SIGKILL all the same when it runs out, and after a stop it
+// runs out no later than the stop's. A process gets SIGTERM once in the program's life,
+// whichever call finds it first, and counts as ended when all its threads have. Without a
+// stop it gives up 5 s after the grace (or after its start, when that comes later); after
+// one, only the stop's give-up ends it.
 // Returns how many this call was the first to signal; 0 when there were none.
 int endDescendants(int graceMs = kEndGraceMs);
 
 // The sweep of a stop: endDescendants on this layer's thread, so that the caller goes on
-// at once, with a grace that runs out graceMs after this call for every later sweep too.
-// From then on a child whose program is confirmed to run is treated as a swept one:
-// SIGTERM at once within the grace, SIGKILL at once after it.
-void sweepForStop(int graceMs);
+// at once, with the stop's grace. From then on a child whose program is confirmed to run
+// is treated as a swept one: SIGTERM at once within the grace, SIGKILL at once after it.
+void sweepForStop();
+
+// For a run given up: SIGKILL to every process below that a few walks find, without
+// waiting for any to end (one that cannot be ended holds nothing up).
+void killDescendantsAtOnce();
 
 // A child that this program starts itself, registered from just before its start until
 // its owner has taken its exit status. While a start is under way no ended child is taken

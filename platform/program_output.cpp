@@ -26,10 +26,11 @@ int linkUnnamed(int fd, int dir, const char* name) {
 }
 
 int openNoWait(int dir, const char* name, int flags, mode_t mode) {
-  int fd;
-  do {
-    fd = ::openat(dir, name, flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR && !cutShortByStop(EINTR));
+  int fd = -1;
+  if (const int error = openUnlessStopped(dir, name, flags, static_cast<int>(mode), fd)) {
+    errno = error;
+    return -1;
+  }
   return fd;
 }
 
@@ -82,7 +83,7 @@ int ProgramOutputFile::write(const char* data, std::size_t size) {
   RoomWait wait;
   wait.untilStop = true;
   const int rc = writeWaitingForRoom(fd_, data, size, wait);
-  return rc == EAGAIN ? ECANCELED : rc;
+  return rc == EAGAIN ? kStopped : rc;
 }
 
 int ProgramOutputFile::keep() {

@@ -116,11 +116,8 @@ namespace {
 int openAt(const QString& path, int flags, int* fd) {
   const PathAt at(path);
   if (at.error() != 0) return at.error();
-  int handle;
-  do {
-    handle = ::openat(at.dir(), at.name(), flags | O_CLOEXEC, 0666);
-  } while (handle < 0 && errno == EINTR && !cutShortByStop(EINTR));
-  if (handle < 0) return lastErrno();
+  int handle = -1;
+  if (const int error = openUnlessStopped(at.dir(), at.name(), flags, 0666, handle)) return error;
   *fd = handle;
   return 0;
 }

@@ -17,16 +17,15 @@ StopAwareFile::~StopAwareFile() { close(); }
 
 int StopAwareFile::openForReading(const QString& path) {
   close();
-  stopped_ = false;
+  error_ = 0;
   // Past PATH_MAX, from the parent directory as the walks reach it.
   const PathAt at(path);
   if (at.error() != 0) return at.error();
   // Blocking: a named pipe is opened once a writer comes, or given up at a stop.
-  int handle;
-  while ((handle = ::openat(at.dir(), at.name(), O_RDONLY | O_CLOEXEC)) < 0) {
-    const int error = errno;
-    if (cutShortByStop(error)) stopped_ = true;
-    if (error != EINTR || stopped_) return error;
+  int handle = -1;
+  if (const int error = openUnlessStopped(at.dir(), at.name(), O_RDONLY, 0, handle)) {
+    error_ = error;
+    return error;
   }
   // A directory opens for reading too, and would read as an empty file.
   struct stat info;
@@ -52,15 +51,15 @@ void StopAwareFile::close() {
 qint64 StopAwareFile::readData(char* data, qint64 maxSize) {
   if (fd_ < 0) return -1;
   const size_t wanted = static_cast<size_t>(qMin<qint64>(maxSize, INT_MAX));
-  for (;;) {
-    const ssize_t got = ::read(fd_, data, wanted);
-    if (got >= 0) return got;
-    const int error = errno;
-    if (error == EINTR && !cutShortByStop(error)) continue;
-    stopped_ = cutShortByStop(error);
+  std::size_t got = 0;
+  if (const int error = readUnlessStopped(fd_, data, wanted, -1, got)) {
+    error_ = error;
     return -1;
   }
+  return static_cast<qint64>(got);
 }
+
+bool StopAwareFile::stopped() const { return error_ == kStopped; }
 
 qint64 StopAwareFile::writeData(const char*, qint64) { return -1; }
 

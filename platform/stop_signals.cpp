@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <ctime>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -48,21 +49,59 @@ std::atomic<long long> g_firstSignalMs{0};
 std::atomic<int> g_lastSignal{0};
 std::atomic<long long> g_lastSignalMs{0};
 std::atomic<unsigned> g_signalCount{0};
-// The handler's wake-up call to the thread; neither end blocks.
+// The wake-up call to the module's thread; neither end blocks.
 int g_wakeRead = -1;
 int g_wakeWrite = -1;
 pid_t g_owner = 0;
-pid_t g_runThread = 0;
-// Other threads that the stop's tick wakes; 0 for a free slot.
-std::atomic<pid_t> g_wokenThreads[8] = {};
-IStopSignalListener* g_listener = nullptr;
+// Set once each, read by the module's thread, which may be running already.
+std::atomic<pid_t> g_runThread{0};
+std::atomic<IStopSignalListener*> g_listener{nullptr};
 
-void onWake(int) {}
+// The threads that the tick wakes besides the run's, each as often as it asked; never
+// destroyed, as the module's thread may use it while the program exits.
+struct Woken {
+  pid_t tid;
+  bool always;  // before the stop too
+};
+std::mutex& wokenMutex() {
+  static std::mutex* const mutex = new std::mutex;
+  return *mutex;
+}
+std::vector<Woken>& woken() {
+  static std::vector<Woken>* const threads = new std::vector<Woken>;
+  return *threads;
+}
+std::atomic<int> g_alwaysTicked{0};
+// Of the calling thread: it is woken already (the run's, or one inside a StopTick).
+thread_local int t_woken = 0;
 
 long long monotonicMs() {
   timespec now;
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void onWake(int) {}
+
+int wakeSignal() { return SIGRTMIN + 3; }
+
+bool installWakeHandler() {
+  static std::once_flag once;
+  static bool installed = false;
+  std::call_once(once, [] {
+    struct sigaction action = {};
+    action.sa_handler = &onWake;
+    ::sigemptyset(&action.sa_mask);
+    installed = ::sigaction(wakeSignal(), &action, nullptr) == 0;
+  });
+  return installed;
+}
+
+void wakeTheThread() {
+  const char byte = 1;
+  if (::write(g_wakeWrite, &byte, 1) < 0) {
+    // A full pipe already holds a wake-up.
+  }
 }
 
 void onStopSignal(int signal) {
@@ -75,23 +114,27 @@ void onStopSignal(int signal) {
   const int savedErrno = errno;
   const long long now = monotonicMs();
   long long none = 0;
-  g_firstSignalMs.compare_exchange_strong(none, now);
+  if (g_firstSignalMs.compare_exchange_strong(none, now)) {
+    // A program of the run may hold the terminal's foreground: the last lines are written
+    // from the background all the same.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    (void)::sigaction(SIGTTOU, &ignore, nullptr);
+  }
   g_lastSignal.store(signal);
   g_lastSignalMs.store(now);
   int noSignal = 0;
   g_stopSignal.compare_exchange_strong(noSignal, signal);
   g_signalCount.fetch_add(1);
-  const char byte = 1;
-  if (::write(g_wakeWrite, &byte, 1) < 0) {
-    // A full pipe already holds a wake-up.
-  }
+  wakeTheThread();
   errno = savedErrno;
 }
 
 // A listener that fails cannot wind the run up: what it would have ended is ended now.
 [[noreturn]] void endAtOnce() {
   try {
-    (void)endDescendants(0);
+    killDescendantsAtOnce();
   } catch (...) {
   }
   dieBySignal(g_stopSignal.load());
@@ -106,6 +149,14 @@ long long told(Call call) {
   }
 }
 
+void tick(bool stopped) {
+  if (const pid_t run = g_runThread.load(); stopped && run > 0) (void)::tgkill(g_owner, run, wakeSignal());
+  if (!stopped && g_alwaysTicked.load() == 0) return;
+  std::lock_guard<std::mutex> lock(wokenMutex());
+  for (const Woken& thread : woken())
+    if (stopped || thread.always) (void)::tgkill(g_owner, thread.tid, wakeSignal());
+}
+
 void* watch(void*) {
   unsigned seen = 0;
   long long wakeAt = -1;  // ms after the first signal
@@ -114,51 +165,81 @@ void* watch(void*) {
     int timeout = -1;
     if (seen > 0 && wakeAt >= 0)
       timeout = static_cast<int>(std::clamp(g_firstSignalMs.load() + wakeAt - monotonicMs(), 0LL, 1LL << 30));
-    if (seen > 0) timeout = timeout < 0 ? kStopWakeTickMs : std::min(timeout, kStopWakeTickMs);
+    if (seen > 0 || g_alwaysTicked.load() > 0) timeout = timeout < 0 ? kStopTickMs : std::min(timeout, kStopTickMs);
     pollfd wakeUp{g_wakeRead, POLLIN, 0};
     (void)::poll(&wakeUp, 1, timeout);  // a failure is taken for a wake-up: everything is looked at again
     while (::read(g_wakeRead, bytes, sizeof bytes) > 0) {
     }
     const unsigned count = g_signalCount.load();
-    if (count != seen) {
-      if (seen == 0) wakeAt = told([] { return g_listener->onStop(g_stopSignal.load()); });
+    IStopSignalListener* const listener = g_listener.load();
+    if (count != seen && listener) {
+      if (seen == 0) wakeAt = told([listener] { return listener->onStop(g_stopSignal.load()); });
       if (count > 1) {
         const long long after = g_lastSignalMs.load() - g_firstSignalMs.load();
-        wakeAt = told([after] { return g_listener->onLaterSignal(g_lastSignal.load(), after); });
+        wakeAt = told([listener, after] { return listener->onLaterSignal(g_lastSignal.load(), after); });
       }
       seen = count;
-    } else if (seen > 0 && wakeAt >= 0 && monotonicMs() >= g_firstSignalMs.load() + wakeAt) {
+    } else if (listener && seen > 0 && wakeAt >= 0 && monotonicMs() >= g_firstSignalMs.load() + wakeAt) {
       const long long after = monotonicMs() - g_firstSignalMs.load();
-      wakeAt = told([after] { return g_listener->onTimeUp(after); });
+      wakeAt = told([listener, after] { return listener->onTimeUp(after); });
     }
-    if (seen > 0) {
-      if (g_runThread > 0) (void)::tgkill(g_owner, g_runThread, wakeSignal());
-      for (const std::atomic<pid_t>& woken : g_wokenThreads)
-        if (const pid_t tid = woken.load(); tid > 0) (void)::tgkill(g_owner, tid, wakeSignal());
-    }
+    tick(seen > 0);
+  }
+}
+
+// The module's thread, started once by whoever needs it first; false where it cannot be.
+bool ensureThread() {
+  static std::once_flag once;
+  static bool running = false;
+  std::call_once(once, [] {
+    int ends[2];
+    if (!installWakeHandler() || ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    g_wakeRead = ends[0];
+    g_wakeWrite = ends[1];
+    g_owner = ::getpid();
+    startBlockingStopSignals([] {
+      pthread_t thread;
+      running = ::pthread_create(&thread, nullptr, &watch, nullptr) == 0;
+      if (running) ::pthread_detach(thread);
+    });
+  });
+  return running;
+}
+
+void addWoken(bool always) {
+  if (!ensureThread()) return;
+  const pid_t self = ::gettid();
+  {
+    std::lock_guard<std::mutex> lock(wokenMutex());
+    woken().push_back(Woken{self, always});
+  }
+  if (always) {
+    g_alwaysTicked.fetch_add(1);
+    wakeTheThread();  // to tick from now on
+  }
+}
+
+void removeWoken(bool always) {
+  if (g_wakeWrite < 0) return;
+  const pid_t self = ::gettid();
+  std::lock_guard<std::mutex> lock(wokenMutex());
+  std::vector<Woken>& threads = woken();
+  for (auto it = threads.begin(); it != threads.end(); ++it) {
+    if (it->tid != self || it->always != always) continue;
+    threads.erase(it);
+    if (always) g_alwaysTicked.fetch_sub(1);
+    return;
   }
 }
 
 }  // namespace
 
 int listenForStopSignals(IStopSignalListener* listener) {
-  if (g_wakeWrite >= 0 || !listener) return 0;
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return errno;
-  g_wakeRead = ends[0];
-  g_wakeWrite = ends[1];
-  g_owner = ::getpid();
-  if (installWakeHandler()) g_runThread = ::gettid();
-  g_listener = listener;
-
-  int created = 0;
-  startBlockingStopSignals([&created] {
-    pthread_t thread;
-    created = ::pthread_create(&thread, nullptr, &watch, nullptr);
-    if (created == 0) ::pthread_detach(thread);
-  });
-  if (created != 0) return created;
-
+  if (g_listener.load() || !listener) return 0;
+  if (!ensureThread()) return EAGAIN;
+  g_runThread.store(::gettid());
+  g_listener.store(listener);
+  t_woken = 1;
   for (int signal : kStopSignals) {
     struct sigaction old;
     if (::sigaction(signal, nullptr, &old) != 0) return errno;
@@ -175,45 +256,76 @@ int listenForStopSignals(IStopSignalListener* listener) {
 
 int stopSignal() { return g_stopSignal.load(); }
 
+StopClock::time_point stopGraceEnd() {
+  const long long first = g_firstSignalMs.load();
+  if (first == 0) return StopClock::time_point::max();
+  // Both clocks are the system's monotonic one.
+  return StopClock::time_point(std::chrono::milliseconds(first + kEndGraceMs));
+}
+
+long long stopGraceLeftMs() {
+  const long long first = g_firstSignalMs.load();
+  if (first == 0) return -1;
+  return std::max(0LL, first + kEndGraceMs - monotonicMs());
+}
+
+StopTick::StopTick(bool beforeTheStopToo) : always_(beforeTheStopToo) {
+  if (t_woken++ > 0 && !always_) return;
+  addWoken(always_);
+}
+
+StopTick::~StopTick() {
+  if (--t_woken > 0 && !always_) return;
+  removeWoken(always_);
+}
+
 void wakeThisThreadAtStop() {
-  if (!installWakeHandler()) return;
-  const pid_t self = ::gettid();
-  for (std::atomic<pid_t>& slot : g_wokenThreads) {
-    pid_t free = 0;
-    if (slot.compare_exchange_strong(free, self)) return;
-  }
+  if (t_woken++ == 0) addWoken(false);
 }
 
 void stopWakingThisThread() {
-  const pid_t self = ::gettid();
-  for (std::atomic<pid_t>& slot : g_wokenThreads) {
-    pid_t mine = self;
-    slot.compare_exchange_strong(mine, 0);
+  if (t_woken > 0 && --t_woken == 0) removeWoken(false);
+}
+
+bool isWokenAtStop() { return t_woken > 0; }
+
+int openUnlessStopped(int dir, const char* name, int flags, int mode, int& fd) {
+  const StopTick tick;
+  for (;;) {
+    if (stopSignal() != 0) return kStopped;
+    fd = ::openat(dir, name, flags | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd >= 0) return 0;
+    if (errno != EINTR) return errno != 0 ? errno : EIO;
   }
 }
 
-bool isWokenAtStop() {
-  const pid_t self = ::gettid();
-  if (self == g_runThread) return true;
-  for (const std::atomic<pid_t>& slot : g_wokenThreads)
-    if (slot.load() == self) return true;
-  return false;
+int readUnlessStopped(int fd, void* data, std::size_t size, long long offset, std::size_t& got) {
+  const StopTick tick;
+  got = 0;
+  for (;;) {
+    if (stopSignal() != 0) return kStopped;
+    const ssize_t n = offset < 0 ? ::read(fd, data, size) : ::pread(fd, data, size, static_cast<off_t>(offset));
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno != EINTR) return errno != 0 ? errno : EIO;
+  }
 }
 
-bool cutShortByStop(int error) { return error == EINTR && g_stopSignal.load() != 0; }
-
-int wakeSignal() { return SIGRTMIN + 3; }
-
-bool installWakeHandler() {
-  static std::once_flag once;
-  static bool installed = false;
-  std::call_once(once, [] {
-    struct sigaction action = {};
-    action.sa_handler = &onWake;
-    ::sigemptyset(&action.sa_mask);
-    installed = ::sigaction(wakeSignal(), &action, nullptr) == 0;
-  });
-  return installed;
+int waitUnlessStopped(int ms, const std::function<int()>& tryOnce, const std::function<bool(int)>& heldByOther,
+                      const std::function<int()>& block) {
+  const int first = tryOnce();
+  if (!heldByOther(first)) return first;
+  if (ms <= 0) return ETIMEDOUT;
+  const StopClock::time_point deadline = StopClock::now() + std::chrono::milliseconds(ms);
+  const StopTick tick(true);
+  for (;;) {
+    if (stopSignal() != 0) return kStopped;
+    if (StopClock::now() >= deadline) return ETIMEDOUT;
+    if (block() == 0) return 0;
+    if (errno != EINTR) return errno != 0 ? errno : EIO;
+  }
 }
 
 void startBlockingStopSignals(const std::function<void()>& start) {
@@ -239,6 +351,10 @@ void dieBySignal(int signal) {
   ::raise(signal);
   // A signal whose default is not to end the program.
   ::_exit(signalExitStatus(signal));
+}
+
+void waitToBeEnded() {
+  for (;;) ::pause();
 }
 
 void dieBySignalWithin(int signal, int ms) {

@@ -52,21 +52,22 @@ std::atomic<int> g_lockWaitMs{kSystemEnvironmentLockWaitMs};
 
 // Non-blocking, so that a pipe in the file's place is refused instead of waited on.
 int openForReading(const QByteArray& path) {
-  int fd;
-  do {
-    fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR && !cutShortByStop(errno));
+  int fd = -1;
+  if (const int error = openUnlessStopped(AT_FDCWD, path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, fd)) {
+    errno = error;
+    return -1;
+  }
   return fd;
 }
 
 // The file as it stands, shared with other readers while no writer changes it in place:
-// 0, ETIMEDOUT, EINTR for a stop, or errno.
+// 0, ETIMEDOUT, kStopped for a stop, or errno.
 [[nodiscard]] unsigned openForRead(const QByteArray& path, int& fd) {
   UniqueFd file(openForReading(path));
   if (file.get() < 0) return lastError();
   int rc = tryFileLock(file.get(), FileLock::Shared);
   if (heldByAnother(rc)) rc = waitForFileLock(file.get(), FileLock::Shared, g_lockWaitMs.load());
-  if (rc == ETIMEDOUT || rc == EINTR) return static_cast<unsigned>(rc);
+  if (rc == ETIMEDOUT || rc == kStopped) return static_cast<unsigned>(rc);
   fd = file.release();
   return 0;
 }
@@ -77,13 +78,11 @@ int openForReading(const QByteArray& path) {
   char buffer[65536];
   try {
     for (;;) {
-      const ssize_t n = ::pread(fd, buffer, sizeof(buffer), content.size());
-      if (n < 0) {
-        if (errno == EINTR && !cutShortByStop(errno)) continue;
-        return lastError();
-      }
+      std::size_t n = 0;
+      if (const int error = readUnlessStopped(fd, buffer, sizeof(buffer), content.size(), n))
+        return static_cast<unsigned>(error);
       if (n == 0) return 0;
-      if (content.size() + n > kMaxFileSize) return EFBIG;
+      if (content.size() + static_cast<qint64>(n) > kMaxFileSize) return EFBIG;
       content.append(buffer, static_cast<int>(n));
     }
   } catch (const std::bad_alloc&) {
@@ -227,7 +226,7 @@ void setSystemEnvironmentLockWaitForTesting(int ms) { g_lockWaitMs = ms; }
 QString systemEnvironmentLockFailure(unsigned code) {
   if (code == ETIMEDOUT)
     return QStringLiteral("another process held it for %1 ms").arg(g_lockWaitMs.load());
-  if (code == EINTR) return QStringLiteral("a stop came while waiting for it");
+  if (code == kStopped) return QStringLiteral("a stop came while waiting for it");
   return QString();
 }
 

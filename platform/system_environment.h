@@ -30,7 +30,7 @@ constexpr int kSystemEnvironmentLockWaitMs = 10000;
 // 0 and the value as written in the file (references not expanded); 2 when the file has
 // no such name, errno when it cannot be read. An empty name gives 0 and an empty value.
 // Waits while another process writes the file in place, not longer (kSystemEnvironmentLockWaitMs,
-// or until a stop: ETIMEDOUT, EINTR); a file replaced meanwhile is read whole, old or new.
+// or until a stop: ETIMEDOUT, kStopped); a file replaced meanwhile is read whole, old or new.
 [[nodiscard]] unsigned readRegistryString(const QString& valueName, QString& value);
 
 // Writes one variable into the file of the system environment key: every other line
@@ -38,7 +38,7 @@ constexpr int kSystemEnvironmentLockWaitMs = 10000;
 // whole (editFile). The read, the change and the rewrite happen in one writer's turn at
 // the file, which every writer can take whatever the file's mode, so that processes
 // writing at once keep each other's variables: one waits for another up to
-// kSystemEnvironmentLockWaitMs (ETIMEDOUT), or until a stop (EINTR). Where the file system
+// kSystemEnvironmentLockWaitMs (ETIMEDOUT), or until a stop (kStopped). Where the file system
 // has no such locks the write goes on without one, and writers at once may lose each
 // other's variables. 87 for a path that does not split, 2 for any other key, EINVAL for a
 // name or value that the file's lines cannot hold, else 0 or errno (EACCES for a file the

@@ -93,7 +93,7 @@ Attempt takeTurn(RewriteTarget& target, TurnWait& wait, Turn& turn) {
   if (opened < 0 && errno == EACCES) opened = ::openat(dir, target.name.constData(), O_WRONLY | flags);
   if (opened < 0) {
     if (errno == ELOOP || errno == ENOENT) return {Outcome::Changed};
-    if (cutShortByStop(errno)) return failedAt(WriteStep::Open, EINTR);
+    if (errno == EINTR && stopSignal() != 0) return failedAt(WriteStep::Open, kStopped);
     // One that cannot be opened at all (neither read nor written by us) is reached only by
     // a new file, and the rewrite tells why not where that fails too.
     return {};
@@ -124,7 +124,7 @@ unsigned readOld(const RewriteTarget& target, const Turn& turn, qint64 maxBytes,
     for (;;) {
       const ssize_t n = ::pread(fd, buffer, sizeof buffer, old.size());
       if (n < 0 && errno == EINTR) {
-        if (cutShortByStop(errno)) return ECANCELED;
+        if (stopSignal() != 0) return kStopped;
         continue;
       }
       if (n < 0) return lastError();
@@ -159,7 +159,7 @@ struct NewText {
   TurnWait wait(waitMs);
   for (;;) {
     failedAt = WriteStep::Open;
-    if (stopSignal() != 0) return ECANCELED;
+    if (stopSignal() != 0) return kStopped;
     RewriteTarget target;
     const unsigned rc = resolveTarget(path, target);
     if (rc != 0) return rc;
@@ -273,7 +273,7 @@ unsigned appendToFile(const QString& path, const QByteArray& content, WriteStep&
   TurnWait wait(kWriterTurnWaitMs);
   for (;;) {
     failedAt = WriteStep::Open;
-    if (stopSignal() != 0) return ECANCELED;
+    if (stopSignal() != 0) return kStopped;
     // The file a link names is the one made here, and the one removed again.
     RewriteTarget target;
     const unsigned resolved = resolveTarget(path, target);
@@ -304,8 +304,6 @@ unsigned appendToFile(const QString& path, const QByteArray& content, WriteStep&
   }
 }
 
-bool cutShortByTheStop(unsigned code) { return code == ECANCELED || code == EINTR; }
-
 QString fileErrorText(unsigned code) { return QString::fromLocal8Bit(std::strerror(static_cast<int>(code))); }
 
 QString fileErrorText(unsigned code, WriteStep failedAt) {
@@ -314,9 +312,9 @@ QString fileErrorText(unsigned code, WriteStep failedAt) {
     reason = QStringLiteral("another process held it for longer than %1 ms").arg(kWriterTurnWaitMs);
   else if (failedAt == WriteStep::Open && code == EAGAIN)
     reason = QStringLiteral("other processes kept removing or replacing it for %1 ms").arg(kWriterTurnWaitMs);
-  else if (failedAt == WriteStep::Open && code == EINTR)
-    reason = QStringLiteral("a stop came while waiting for another process that held it");
-  else if (code == ECANCELED)
+  else if (failedAt == WriteStep::Open && code == kStopped)
+    reason = QStringLiteral("a stop came before it was written");
+  else if (code == kStopped)
     reason = QStringLiteral("a stop cut the write short");
   else
     reason = fileErrorText(code);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/stop_signals.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,7 +16,7 @@ namespace platform {
 // new text is under the name, so that runs at once each succeed, one after another, and
 // the file is always one writer's text whole. A writer that waited for a file that was
 // replaced meanwhile goes on to the file that the name gives now. The wait for each writer
-// under way lasts waitMs at most (ETIMEDOUT), or until a stop (EINTR): a writer that
+// under way lasts waitMs at most (ETIMEDOUT), or until a stop (kStopped): a writer that
 // finished its write starts the wait for the next one anew.
 constexpr int kWriterTurnWaitMs = 10000;
 
@@ -40,7 +42,7 @@ enum class WriteStep { Open, Write, Restore };
 // names then is written, a missing one made again (EAGAIN when it keeps changing for the
 // whole wait). A missing file is made as an append makes it (mode 0666 less the
 // umask, or the directory's default ACL). 0 or errno; a stop cuts the write short
-// (ECANCELED). No temporary file is left behind, and the old file is as it was unless
+// (kStopped). No temporary file is left behind, and the old file is as it was unless
 // failedAt says Restore, or the sync of the directory failed after the rename (step Write:
 // the new text is under the name, but may not outlast a power cut).
 [[nodiscard]] unsigned replaceFile(const QString& path, const QByteArray& content, WriteStep& failedAt);
@@ -63,14 +65,10 @@ using TextEdit = std::function<unsigned(const QByteArray& old, QByteArray& text)
 
 // Appends the content to the file (through links), created with mode 0666 less the umask
 // when missing, in its turn. When the bytes cannot all be written (or a stop cuts the
-// write short: ECANCELED), a regular file is cut back to its old length (Restore when
+// write short: kStopped), a regular file is cut back to its old length (Restore when
 // that fails), and one that this call created is removed (a link to it stays). Never
 // waits for a pipe without a reader (ENXIO). 0 or errno, with the step that failed.
 [[nodiscard]] unsigned appendToFile(const QString& path, const QByteArray& content, WriteStep& failedAt);
-
-// Whether a failure of these functions is the stop's: it came while waiting for another
-// writer, or cut the write short.
-bool cutShortByTheStop(unsigned code);
 
 // Removes the named temporary files of replacements under way, for a stop that ends the
 // program before they are done. Safe from any thread and from a signal handler.

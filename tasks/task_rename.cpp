@@ -141,4 +141,4 @@ int TaskRename::run(IVariablesExpander* expander, const TextLimitWatch& texts) {
   return stoppedBy(left.error) ? reportInterrupted(kName, "Renaming", getId()) : task_codes::kOk;
 }
 
-bool TaskRename::stoppedBy(int error) const { return isInterrupted() || platform::cutShortByStop(error); }
+bool TaskRename::stoppedBy(int error) const { return isInterrupted() || error == platform::kStopped; }

@@ -199,7 +199,7 @@ int XmlParser::readContent() {
     }
     if (code != 0) return code;
   }
-  if (platform::stopSignal() != 0) return cutShortByStop();
+  if (platform::stopSignal() != 0) return stoppedReading();
   if (!isActive() || isStopRequested()) return 0;
   // Only white space, comments and processing instructions may follow the root; the
   // reader reports anything else, which then fails the file as not well-formed.
@@ -238,7 +238,7 @@ int XmlParser::measureDeclaration() {
   return 0;
 }
 
-int XmlParser::cutShortByStop() {
+int XmlParser::stoppedReading() {
   VLOG_ERROR(kTag) << "The reading of file '" << platform::readableName(fileName_) << "' was cut short by a stop. Line: "
                    << reader_.lineNumber();
   return kInterrupted;

@@ -141,7 +141,7 @@ class XmlParser {
   // Reads on to the first start element, measuring the document type declaration on the way.
   [[nodiscard]] int readToRootElement(bool& found);
   [[nodiscard]] int measureDeclaration();
-  [[nodiscard]] int cutShortByStop();
+  [[nodiscard]] int stoppedReading();
   [[nodiscard]] int failTooLong();
   [[nodiscard]] int readVarsElement();
   [[nodiscard]] int readLoadPropertiesElement();

@@ -89,3 +89,42 @@ TEST(StartUpStopEndToEnd, ALongJobFileEndsOnAStop) {
 }
 
 }  // namespace
+
+namespace {
+
+// A read that fails while a file comes through a named pipe (EIO, as a failing disk gives)
+// is no end of the file: the load fails and nothing of the run follows.
+TEST(StartUpStopEndToEnd, AReadErrorOfAPipedFileFailsItsLoad) {
+  struct Case {
+    const char* name;
+    const char* pipe;
+    QStringList arguments;
+    QByteArray given;  // before the read that fails
+    QString logLine;
+  };
+  const Case cases[] = {
+      {"-properties", "extra.properties", {"-properties", "extra.properties", "-job", "job.xml"}, "a=1\n",
+       "[Mgr] [Start] Failed to load variables from property file. Error: 20"},
+      {"-job", "piped.xml", {"-job", "piped.xml"}, "<project><tasks><echo message='unreached'/>",
+       "[Mgr] [Start] Failed to load jobs."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VarkelRun v;
+    ASSERT_READY(v);
+    v.setEnv("LD_PRELOAD", VARKEL_BINARY_DIR "/libheld_calls.so");
+    v.setEnv("VARKEL_TEST_READ_EIO", "1");
+    v.writeJob("job.xml", "<tasks><echo message='unreached'/></tasks>");
+    ASSERT_TRUE(testing_support::makeFifo(v.path(c.pipe)));
+    QFile writer(v.path(c.pipe));
+    ASSERT_TRUE(writer.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+    ASSERT_EQ(c.given.size(), writer.write(c.given));
+    const RunResult r = v.run(c.arguments);
+    EXPECT_NE(0, r.exitCode);
+    EXPECT_TRUE(r.logHas(c.logLine)) << qPrintable(r.log.right(3000));
+    EXPECT_FALSE(r.logHas("[Echo] unreached"));
+    EXPECT_FALSE(r.logHas("was cut short by a stop")) << qPrintable(r.log.right(3000));
+  }
+}
+
+}  // namespace

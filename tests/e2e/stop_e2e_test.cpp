@@ -2,11 +2,15 @@
 // what its children get, what it leaves behind.
 
 #include "pseudo_terminal.h"
+#include "traced_run.h"
 #include "varkel_run.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -243,6 +247,9 @@ QString items(int count) {
 struct UnreadConsoleCase {
   const char* name;
   bool terminal;  // else a named pipe
+  // The program runs as nobody on a terminal that root opened: it cannot open one of its
+  // own and writes through the one it shares.
+  bool anotherUsers = false;
 };
 
 class ConsoleNoOneReads : public ::testing::TestWithParam<UnreadConsoleCase> {};
@@ -252,16 +259,30 @@ TEST_P(ConsoleNoOneReads, HoldsNoStopUp) {
   ASSERT_READY(job);
   testing_support::PseudoTerminal tty;
   if (GetParam().terminal && !tty.ok()) GTEST_SKIP() << "no pseudo-terminal here";
+  if (GetParam().anotherUsers) {
+    if (!canRunAsNobody()) GTEST_SKIP() << "cannot switch to the user nobody here";
+    ASSERT_TRUE(openToNobody(job));
+    ASSERT_TRUE(QDir().mkpath(job.path("logs")));
+    const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                   QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                                   QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(job.path("."), all) && QFile::setPermissions(job.path("logs"), all));
+  }
   // Standard output and error into one pipe whose reader never reads, or a terminal that
   // no one reads; the launcher's exit code is the program's.
   QString launcher = "#!/bin/sh\n";
   if (!GetParam().terminal) launcher += "mkfifo DIR/console\nsleep 300 < DIR/console &\nreader=$!\n";
+  if (GetParam().anotherUsers) launcher += "set -- setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"\n";
   launcher += "\"$@\" > " + (GetParam().terminal ? tty.path() : QString("DIR/console")) +
               " 2>&1 &\necho $! > DIR/varkel.pid\nwait $!\nrc=$?\n";
   if (!GetParam().terminal) launcher += "kill $reader\n";
   job.write("unread.sh", launcher + "exit $rc\n", true);
   job.setLauncher(job.path("unread.sh"));
   job.write("sleeper.sh", "#!/bin/sh\necho $$ > DIR/sleep.pid\nexec sleep 300\n", true);
+  if (GetParam().anotherUsers) {
+    ASSERT_TRUE(QFile::setPermissions(job.path("sleeper.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                                  QFile::ReadOther | QFile::ExeOther));
+  }
   // The loop's lines fill the console long before it ends.
   job.writeTasks(job.inDir("<exec exe='DIR/sleeper.sh' waittime='1'/>\n<foreach item='i' in='" + items(200) +
                            "'><foreach item='j' in='" + items(200) +
@@ -287,7 +308,8 @@ TEST_P(ConsoleNoOneReads, HoldsNoStopUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ConsoleNoOneReads,
-                         ::testing::Values(UnreadConsoleCase{"NamedPipe", false}, UnreadConsoleCase{"Terminal", true}),
+                         ::testing::Values(UnreadConsoleCase{"NamedPipe", false}, UnreadConsoleCase{"Terminal", true},
+                                           UnreadConsoleCase{"TerminalOfAnotherUser", true, true}),
                          [](const ::testing::TestParamInfo<UnreadConsoleCase>& row) { return row.param.name; });
 
 // The person asked the run to end: it fails, but no sound plays and no box waits.
@@ -376,6 +398,175 @@ TEST(StopEndToEnd, AnExecStartedAgainWhileItsEarlierProgramRunsStartsItsOwn) {
   EXPECT_EQ(3, job.read("pids").split('\n', Qt::SkipEmptyParts).size());
   EXPECT_TRUE(r.logHas("[Echo] last 3 true\r\n")) << qPrintable(r.log);
   EXPECT_FALSE(r.logHas("Failed to starte process"));
+}
+
+}  // namespace
+
+namespace {
+
+// Ids a program adds to DIR/pids, still read after the run: the run ended them all when
+// no new one comes in 1.5 s and none of them runs. "halt" ends what is left.
+void expectChainEnded(StopJob& job) {
+  const QString before = job.read("pids");
+  QThread::msleep(1500);
+  EXPECT_EQ(before, job.read("pids")) << "the program went on after the run";
+  job.write("halt", "");
+  for (const QString& pid : job.read("pids").split('\n', Qt::SkipEmptyParts)) {
+    if (testing_support::processEnds(pid, 0)) continue;
+    ADD_FAILURE() << "still running: " << pid.toStdString();
+    QProcess::execute("kill", {"-KILL", pid});
+  }
+}
+
+// A program that hands itself on every 2 ms, faster than a walk of the processes: only the
+// wait that reports no child left (the run adopts what its children leave) ends the sweep.
+TEST(StopEndToEnd, AProgramThatHandsItselfOnEveryTwoMillisecondsDoesNotOutliveTheRun) {
+  for (const bool stopped : {true, false}) {
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(std::string(stopped ? "stopped" : "at the run's end") + ", try " + std::to_string(i));
+      StopJob job;
+      ASSERT_READY(job);
+      job.writeTasks(job.inDir(QString("<exec exe='" VARKEL_BINARY_DIR "/hops' show='no'><arg value='DIR/pids'/>"
+                                       "<arg value='DIR/halt'/><arg value='2'/></exec>\n"
+                                       "<system cmd='sleep 0.3; printf \"rea%sdy\\n\" \"\"; sleep ") +
+                               (stopped ? "100" : "0.2") + "'/>"));
+      const RunResult r = stopped ? job.runAndStop({"-job", "job.xml"}, "TERM") : job.runJob();
+      if (stopped) {
+        EXPECT_EQ(kSigTerm, r.endSignal) << "exit code " << r.exitCode;
+        EXPECT_TRUE(lastLogLine(r).endsWith(kStoppedLine)) << qPrintable(lastLogLine(r));
+      } else {
+        EXPECT_EQ(0, r.exitCode) << qPrintable(r.log);
+        EXPECT_TRUE(r.logHas("[Mgr] Finish. Processes still running at the end of the run were ended: "));
+      }
+      expectChainEnded(job);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// A run that a stop gives up dies within a second of the give-up whatever it still waits on:
+// here the rename of a new file and the removal of its temporary name never return.
+TEST(StopEndToEnd, ARunGivenUpDiesWhateverItsLastStepsWaitOn) {
+  StopJob job;
+  ASSERT_READY(job);
+  job.setEnv("LD_PRELOAD", VARKEL_BINARY_DIR "/libheld_calls.so");
+  job.setEnv("VARKEL_TEST_HANG_RENAME", "stuck");
+  job.setEnv("VARKEL_TEST_HANG_UNLINK", "stuck");
+  job.write("stuck.txt", "old\n");
+  job.writeTasks(job.inDir("<writefile file='DIR/stuck.txt' truncate='yes'><text>new</text></writefile>"));
+  QProcess p;
+  job.start(p, {"-job", "job.xml"});
+  ASSERT_TRUE(traced_run::waitForHiddenEntryIn(p, job.path(".")));
+  QElapsedTimer sinceStop;
+  sinceStop.start();
+  sendSignal("TERM", p.processId());
+  const RunResult r = job.finish(p);
+  EXPECT_EQ(kSigTerm, r.endSignal) << "exit code " << r.exitCode;
+  // The give-up comes 10 s after the signal and its last steps have a second.
+  EXPECT_LT(sinceStop.elapsed(), 20000);
+  EXPECT_EQ("old\n", job.read("stuck.txt"));
+}
+
+// The steps of a give-up, end to end: the program left running is killed, the temporary
+// file of the write that hangs is removed, the log's last line tells why, and the program
+// dies by the first signal.
+TEST(StopEndToEnd, AGiveUpKillsWhatRunsRemovesTemporaryFilesAndEndsTheLogWithItsLine) {
+  StopJob job;
+  ASSERT_READY(job);
+  job.setEnv("LD_PRELOAD", VARKEL_BINARY_DIR "/libheld_calls.so");
+  job.setEnv("VARKEL_TEST_HANG_RENAME", "stuck");  // the removal of its temporary file returns
+  job.write("stuck.txt", "old\n");
+  job.write("stubborn.sh", "#!/bin/sh\ntrap '' TERM\necho $$ > DIR/stubborn.pid\nexec sleep 300\n", true);
+  job.writeTasks(job.inDir("<exec exe='DIR/stubborn.sh' show='no' waittime='200'/>\n"
+                           "<writefile file='DIR/stuck.txt' truncate='yes'><text>new</text></writefile>"));
+  QProcess p;
+  job.start(p, {"-job", "job.xml"});
+  ASSERT_TRUE(traced_run::waitForHiddenEntryIn(p, job.path(".")));
+  sendSignal("TERM", p.processId());
+  const RunResult r = job.finish(p);
+  EXPECT_EQ(kSigTerm, r.endSignal) << "exit code " << r.exitCode;
+  const QString line =
+      "[Mgr] Finish. The run did not wind up within 10 s of SIGTERM: it was ended. The process ends by the signal "
+      "SIGTERM (exit code 143).";
+  EXPECT_TRUE(lastLogLine(r).endsWith(line)) << qPrintable(r.log.right(2000));
+  EXPECT_TRUE(r.err.contains(line.mid(6))) << qPrintable(r.err);
+  EXPECT_TRUE(QDir(job.path(".")).entryList({".stuck*"}, QDir::Files | QDir::Hidden).isEmpty());
+  EXPECT_EQ("old\n", job.read("stuck.txt"));
+  job.expectEnded({"stubborn.pid"});
+}
+
+// A child that no signal ends (one that is frozen) holds up neither the give-up, which
+// comes 10 s after the signal, nor a second signal, which ends the run at once.
+TEST(StopEndToEnd, AChildThatCannotBeEndedHoldsUpNoGiveUp) {
+  const struct {
+    const char* name;
+    int secondAfterMs;  // 0: none
+    int endsWithinMs;   // after the last signal
+    const char* line;
+  } cases[] = {
+      {"the give-up", 0, 14000, "The run did not wind up within 10 s of SIGTERM: it was ended."},
+      {"a second signal", 1500, 4000, "Another stop signal, SIGTERM, came "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StopJob job;
+    ASSERT_READY(job);
+    job.setEnv("LD_PRELOAD", VARKEL_BINARY_DIR "/libheld_calls.so");
+    job.setEnv("VARKEL_TEST_UNSIGNALLED", job.path("frozen.pid"));
+    job.write("frozen.sh", "#!/bin/sh\ntrap '' TERM\necho $$ > DIR/frozen.pid\necho ready\nexec sleep 300\n", true);
+    job.writeTasks(job.inDir("<exec exe='DIR/frozen.sh' show='no'/>"));
+    QProcess p;
+    job.start(p, {"-job", "job.xml"});
+    ASSERT_TRUE(job.waitForOutput(p, "ready"));
+    sendSignal("TERM", p.processId());
+    if (c.secondAfterMs > 0) {
+      QThread::msleep(c.secondAfterMs);
+      sendSignal("TERM", p.processId());
+    }
+    QElapsedTimer sinceLast;
+    sinceLast.start();
+    const RunResult r = job.finish(p);
+    EXPECT_LT(sinceLast.elapsed(), c.endsWithinMs);
+    EXPECT_EQ(kSigTerm, r.endSignal) << "exit code " << r.exitCode;
+    EXPECT_TRUE(lastLogLine(r).contains(c.line)) << qPrintable(r.log.right(2000));
+    QProcess::execute("kill", {"-KILL", job.read("frozen.pid").trimmed()});
+  }
+}
+
+// A program of the run took the terminal's foreground, and the terminal stops a writer in
+// the background (tostop): from the stop on, the run's own lines still go out.
+TEST(StopEndToEnd, AStopOnATerminalThatAProgramTookIsNotHeldByIt) {
+  if (QStandardPaths::findExecutable("script").isEmpty() || QStandardPaths::findExecutable("python3").isEmpty())
+    GTEST_SKIP() << "no script(1) or python3";
+  StopJob job;
+  ASSERT_READY(job);
+  job.write("foreground.py",
+            "import os, signal, time\n"
+            "signal.signal(signal.SIGTTOU, signal.SIG_IGN)\n"
+            "os.setpgid(0, 0)\n"
+            "tty = os.open('/dev/tty', os.O_RDWR)\n"
+            "os.tcsetpgrp(tty, os.getpgrp())\n"
+            "print('ready', flush=True)\n"
+            "time.sleep(300)\n");
+  job.writeTasks(job.inDir("<exec exe='python3' show='no'><arg value='DIR/foreground.py'/></exec>"));
+  // A shell with job control, as a terminal user's: the run is a job of its own, in a
+  // group that the shell still watches (one without would get EIO, not SIGTTOU).
+  job.write("run.sh",
+            "#!/bin/bash\nset -m\nstty tostop\n/bin/sh -c 'echo $$ > DIR/varkel.pid; exec DIR/varkel -job job.xml'\n"
+            "while kill -0 \"$(cat DIR/varkel.pid)\" 2>/dev/null; do sleep 0.1; done\n",
+            true);
+  QProcess p;
+  p.setWorkingDirectory(job.path("."));
+  p.start("script", {"-qfec", job.path("run.sh"), "/dev/null"});
+  ASSERT_TRUE(job.waitForOutput(p, "ready"));
+  sendSignal("TERM", job.read("varkel.pid").trimmed().toLongLong());
+  if (!p.waitForFinished(kRunTimeoutMs)) {
+    ADD_FAILURE() << "the run was held by the terminal";
+    sendSignal("KILL", job.read("varkel.pid").trimmed().toLongLong());
+    p.waitForFinished();
+  }
+  const QString log = job.read("logs/build_system.log");
+  EXPECT_TRUE(log.trimmed().endsWith(kStoppedLine)) << qPrintable(log.right(2000));
 }
 
 }  // namespace

@@ -18,6 +18,13 @@
 
 namespace {
 
+class QuietListener : public platform::IStopSignalListener {
+ public:
+  long long onStop(int) override { return -1; }
+  long long onLaterSignal(int, long long) override { return -1; }
+  long long onTimeUp(long long) override { return -1; }
+};
+
 constexpr int kShellStartMs = 60000;
 // Short, so that the processes that ignore SIGTERM meet SIGKILL soon.
 constexpr int kGraceMs = 200;
@@ -74,8 +81,11 @@ TEST(ProcessTreeTest, ReapingOrphansNeverTakesTheStatusOfAChildTheProgramStarted
 // runs out if it ignores that; one that starts after the grace gets SIGKILL at once. In
 // a process of its own, since every later child of that process is ended.
 bool childrenStartedAfterASweepAreEnded() {
-  // Long enough for the first child to start within it on a loaded machine.
-  platform::sweepForStop(platform::kEndGraceMs);
+  // The stop's grace is long enough for the first child to start within it on a loaded machine.
+  static QuietListener listener;
+  if (platform::listenForStopSignals(&listener) != 0) return false;
+  std::raise(SIGTERM);
+  platform::sweepForStop();
   int exitCode = 0;
   int endSignal = 0;
   bool ended = platform::runShellCommand(QStringLiteral("exec sleep 100"), exitCode, &endSignal) == 0 && endSignal == 15;

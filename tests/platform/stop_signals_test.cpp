@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <new>
 #include <thread>
+#include <vector>
+#include <atomic>
 
 namespace {
 
@@ -54,8 +56,7 @@ class QuietListener : public platform::IStopSignalListener {
   if (platform::listenForStopSignals(&listener) != 0) std::_Exit(1);
   std::raise(SIGTERM);
   int fd = -1;
-  while ((fd = ::open(fifo.c_str(), O_WRONLY)) < 0)
-    if (platform::cutShortByStop(errno)) std::_Exit(3);
+  if (platform::openUnlessStopped(AT_FDCWD, fifo.c_str(), O_WRONLY, 0, fd) == platform::kStopped) std::_Exit(3);
   std::_Exit(2);
 }
 
@@ -79,6 +80,42 @@ TEST(StopSignalsTest, ACallThatBlocksAfterTheStopIsCutShort) {
 TEST(StopSignalsTest, AGiveUpEndsTheProgramByTheSignalWhateverBlocksItsLastSteps) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(blockForGoodAfterTheGiveUpBegins(), ::testing::KilledBySignal(SIGTERM), "");
+}
+
+// Threads that read pipes no one writes, more than any fixed table would hold, and a lock
+// wait with a deadline far off: the stop's tick wakes every one of them.
+[[noreturn]] void stopManyBlockedThreads() {
+  static QuietListener listener;
+  if (platform::listenForStopSignals(&listener) != 0) std::_Exit(1);
+  constexpr int kThreads = 24;
+  std::atomic<int> stopped{0};
+  std::vector<std::thread> threads;
+  std::vector<int> writers;
+  for (int i = 0; i < kThreads; ++i) {
+    int ends[2];
+    if (::pipe(ends) != 0) std::_Exit(1);
+    writers.push_back(ends[1]);
+    threads.emplace_back([&stopped, in = ends[0]] {
+      char byte;
+      std::size_t got = 0;
+      if (platform::readUnlessStopped(in, &byte, 1, -1, got) == platform::kStopped) stopped.fetch_add(1);
+    });
+  }
+  std::thread waiter([&stopped] {
+    const int rc = platform::waitUnlessStopped(
+        600000, [] { return EAGAIN; }, [](int error) { return error == EAGAIN; }, [] { return ::pause(); });
+    if (rc == platform::kStopped) stopped.fetch_add(1);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::raise(SIGTERM);
+  for (std::thread& thread : threads) thread.join();
+  waiter.join();
+  std::_Exit(stopped.load() == kThreads + 1 ? 0 : 2);
+}
+
+TEST(StopSignalsTest, TheTickWakesEveryBlockedThreadHoweverMany) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(stopManyBlockedThreads(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
