@@ -1,10 +1,10 @@
 #include "build/build_rules_enum.h"
 #include "build/project_xml_parser.h"
 #include "core/variables_mgr.h"
+#include "doc_sections.h"
 #include "rules_tree.h"
 #include "test_support.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -45,23 +45,6 @@ const char kEveryElement[] =
     "  </solutions>\n"
     "  <probe/>\n"
     "</project>\n";
-
-QString buildRulesDoc() {
-  QFile file(QStringLiteral(VARKEL_TEST_DATA_DIR "/../../docs/build-rules.md"));
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
-  return QString::fromUtf8(file.readAll());
-}
-
-// The text under the "## <title>" heading, up to the next heading of that level.
-QString section(const QString& doc, const QString& title) {
-  const QRegularExpression heading(QStringLiteral("^## ") + QRegularExpression::escape(title) + QStringLiteral("\\s*$"),
-                                   QRegularExpression::MultilineOption);
-  const QRegularExpressionMatch start = heading.match(doc);
-  if (!start.hasMatch()) return QString();
-  const int from = start.capturedEnd();
-  const int to = doc.indexOf(QRegularExpression(QStringLiteral("^## "), QRegularExpression::MultilineOption), from);
-  return doc.mid(from, to < 0 ? -1 : to - from);
-}
 
 // Element -> its attributes, from the "### `element`" headings (an element named by two
 // headings, as "include", gets both) and the rows of the "| attribute |" table below each.
@@ -142,9 +125,9 @@ class AskedNames {
 class BuildRulesDoc : public testing::Test {
  protected:
   void SetUp() override {
-    doc_ = buildRulesDoc();
+    doc_ = readDoc("build-rules.md");
     ASSERT_FALSE(doc_.isEmpty()) << "docs/build-rules.md is missing or empty";
-    documented_ = documentedElements(section(doc_, QStringLiteral("Elements")));
+    documented_ = documentedElements(docSection(doc_, QStringLiteral("Elements")));
     ASSERT_FALSE(documented_.empty());
     ASSERT_EQ(asked_.solutionsCode_, 0);
     ASSERT_EQ(asked_.solutionsRead_, 1) << "the probe's solution is whole";

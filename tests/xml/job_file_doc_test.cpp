@@ -1,7 +1,7 @@
+#include "doc_sections.h"
 #include "intr/interpreter.h"
 #include "xml/xml_task_factory.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -11,23 +11,6 @@
 #include <string>
 
 namespace {
-
-QString jobFileDoc() {
-  QFile file(QStringLiteral(VARKEL_TEST_DATA_DIR "/../../docs/job-file.md"));
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
-  return QString::fromUtf8(file.readAll());
-}
-
-// The text under the "## <title>" heading, up to the next heading of that level.
-QString section(const QString& doc, const QString& title) {
-  const QRegularExpression heading(QStringLiteral("^## ") + QRegularExpression::escape(title) + QStringLiteral("\\s*$"),
-                                   QRegularExpression::MultilineOption);
-  const QRegularExpressionMatch start = heading.match(doc);
-  if (!start.hasMatch()) return QString();
-  const int from = start.capturedEnd();
-  const int to = doc.indexOf(QRegularExpression(QStringLiteral("^## "), QRegularExpression::MultilineOption), from);
-  return doc.mid(from, to < 0 ? -1 : to - from);
-}
 
 QSet<QString> firstCaptures(const QString& text, const QString& pattern) {
   QSet<QString> out;
@@ -46,7 +29,7 @@ std::string sortedList(const QSet<QString>& names) {
 class JobFileDoc : public testing::Test {
  protected:
   void SetUp() override {
-    doc_ = jobFileDoc();
+    doc_ = readDoc("job-file.md");
     ASSERT_FALSE(doc_.isEmpty()) << "docs/job-file.md is missing or empty";
   }
   QString doc_;
@@ -59,7 +42,7 @@ TEST_F(JobFileDoc, HasOneSectionPerTaskElementOfTheReader) {
   ASSERT_FALSE(words.isEmpty());
   const QSet<QString> known(words.begin(), words.end());
   const QSet<QString> documented =
-      firstCaptures(section(doc_, QStringLiteral("Task elements")), QStringLiteral("^### `([^`]+)`\\s*$"));
+      firstCaptures(docSection(doc_, QStringLiteral("Task elements")), QStringLiteral("^### `([^`]+)`\\s*$"));
   EXPECT_EQ(sortedList(known - documented), "") << "elements that the reader knows and the doc does not name";
   EXPECT_EQ(sortedList(documented - known), "") << "elements that the doc names and the reader does not know";
 }
@@ -71,7 +54,7 @@ TEST_F(JobFileDoc, ListsEveryFunctionOfTheConditionLanguage) {
   ASSERT_FALSE(names.isEmpty());
   const QSet<QString> known(names.begin(), names.end());
   const QSet<QString> documented =
-      firstCaptures(section(doc_, QStringLiteral("The condition language")), QStringLiteral("^\\| `(\\w+)\\("));
+      firstCaptures(docSection(doc_, QStringLiteral("The condition language")), QStringLiteral("^\\| `(\\w+)\\("));
   EXPECT_EQ(sortedList(known - documented), "") << "functions that the interpreter has and the doc does not list";
   EXPECT_EQ(sortedList(documented - known), "") << "functions that the doc lists and the interpreter does not have";
 }
