@@ -34,6 +34,7 @@ import tempfile
 import time
 
 START_RUNS = 30
+AT_ONCE = 16
 GNU_TIME = "/usr/bin/time"
 
 
@@ -116,6 +117,15 @@ def run_any(argv, cwd):
     return (time.perf_counter() - start) * 1000.0
 
 
+def run_at_once(argvs, cwd):
+    """Wall time in ms from the start of every run of argvs at once to the end of the last."""
+    start = time.perf_counter()
+    runs = [subprocess.Popen(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) for argv in argvs]
+    codes = [r.wait() for r in runs]
+    assert codes == [0] * len(argvs), codes
+    return (time.perf_counter() - start) * 1000.0
+
+
 def peak_kb_any(argv, cwd):
     report = os.path.join(cwd, "time.out")
     subprocess.run([GNU_TIME, "-f", "%M", "-o", report] + argv, cwd=cwd, stdout=subprocess.DEVNULL,
@@ -192,6 +202,15 @@ def main():
         print("10 000 echo tasks (foreach), level warning, median of 5 runs:")
         for (name, _), ms in zip(programs, many):
             print("  %-8s %.1f ms" % (name, ms))
+
+        # Runs of one program share its log file.
+        write(os.path.join(tmp, "shared.xml"), job(foreach(2000, '<echo message="#{item}"/>')))
+        shared = interleaved(5, [[[program, "-job", os.path.join(tmp, "shared.xml")]] * AT_ONCE
+                                 for _, program in programs], tmp, measure=run_at_once)
+        print("%d runs at once sharing one log, each 2 000 echo tasks (foreach) at the default level,"
+              " median of 5 rounds:" % AT_ONCE)
+        for (name, _), ms in zip(programs, shared):
+            print("  %-8s %.0f ms" % (name, ms))
 
         for groups, rounds in ((10, 15), (100, 5)):
             rules = os.path.join(tmp, "rules%d" % groups)
