@@ -3,7 +3,6 @@
 #include "platform/file_io.h"
 #include "platform/file_system_detail.h"
 #include "platform/path_at.h"
-#include "platform/stop_signals.h"
 
 #include <QFile>
 
@@ -113,23 +112,6 @@ void closeDescriptor(int fd) { ::close(fd); }
 
 namespace {
 
-int openAt(const QString& path, int flags, int* fd) {
-  const PathAt at(path);
-  if (at.error() != 0) return at.error();
-  int handle = -1;
-  if (const int error = openUnlessStopped(at.dir(), at.name(), flags, 0666, handle)) return error;
-  *fd = handle;
-  return 0;
-}
-
-}  // namespace
-
-int openFileForWriting(const QString& path, int* fd) {
-  return openAt(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, fd);
-}
-
-namespace {
-
 // The type and permission bits once links are followed; 0 when nothing is there.
 mode_t modeOf(const QString& path) {
   struct stat info;
@@ -139,7 +121,5 @@ mode_t modeOf(const QString& path) {
 }  // namespace
 
 bool isRegularFile(const QString& path) { return S_ISREG(modeOf(path)); }
-
-bool isCharacterDevice(const QString& path) { return S_ISCHR(modeOf(path)); }
 
 }  // namespace platform

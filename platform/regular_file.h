@@ -18,16 +18,7 @@ ReadOpen readRegularFile(const QString& path, qint64 limit, QByteArray* content,
 
 void closeDescriptor(int fd);
 
-// Opens a file for writing as QFile's WriteOnly | Truncate does: made when missing (mode
-// 0666 less the umask), emptied when there. Nothing waits on it: a pipe without a reader
-// is refused (ENXIO), and one that no one reads refuses what it has no room for (EAGAIN).
-// 0 with *fd, which the caller owns, or errno.
-[[nodiscard]] int openFileForWriting(const QString& path, int* fd);
-
 // Whether path names a regular file once links are followed; never blocks.
 bool isRegularFile(const QString& path);
-
-// Whether path names a character device (a terminal, /dev/null) once links are followed.
-bool isCharacterDevice(const QString& path);
 
 }  // namespace platform
