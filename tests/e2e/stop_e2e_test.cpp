@@ -148,7 +148,7 @@ TEST(StopEndToEnd, TheGraceRunsOutForEveryProcessAtOnceHoweverLateItCame) {
     StopJob job;
     ASSERT_READY(job);
     if (run.heldOpen) {
-      job.setEnv("LD_PRELOAD", VARKEL_BINARY_DIR "/libslow_pidfd.so");
+      job.setEnv("LD_PRELOAD", VARKEL_BINARY_DIR "/libheld_calls.so");
       job.setEnv("VARKEL_TEST_PIDFD_DELAY_MS", "30");
     }
     job.write("chain.sh", QString(start) + run.rest, true);

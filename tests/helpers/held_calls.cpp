@@ -4,7 +4,9 @@
 //   VARKEL_TEST_HANG_UNLINK=word: nor does an unlink of such a path;
 //   VARKEL_TEST_UNSIGNALLED=file: signals to the process whose id the file holds are
 //     dropped, as if it could not be ended (no descriptor of it can be had either);
-//   VARKEL_TEST_READ_EIO=1: a read of a named pipe that has given some bytes fails with EIO.
+//   VARKEL_TEST_READ_EIO=1: a read of a named pipe that has given some bytes fails with EIO;
+//   VARKEL_TEST_PIDFD_DELAY_MS=ms: each pidfd_open returns that late, so that a process that
+//     a walk has just found has time to start another and end before it is signalled.
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -12,6 +14,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -90,7 +93,20 @@ extern "C" long syscall(long number, ...) {
 #endif
   using Syscall = long (*)(long, ...);
   static const Syscall real = next<Syscall>("syscall");
-  return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+  const long result = real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+#ifdef SYS_pidfd_open
+  static const long delayMs = [] {
+    const char* text = getenv("VARKEL_TEST_PIDFD_DELAY_MS");
+    return text ? atol(text) : 0L;
+  }();
+  if (number == SYS_pidfd_open && delayMs > 0) {
+    const int saved = errno;
+    const timespec late{delayMs / 1000, (delayMs % 1000) * 1000 * 1000};
+    nanosleep(&late, nullptr);
+    errno = saved;
+  }
+#endif
+  return result;
 }
 
 extern "C" ssize_t read(int fd, void* data, size_t size) {
