@@ -23,7 +23,6 @@ struct flock wholeFile(FileLock kind) {
 struct Held {
   dev_t dev;
   ino_t ino;
-  OwnHold kind;
   bool used;
 };
 
@@ -33,9 +32,9 @@ constexpr int kMaxHeld = 16;
 std::mutex g_heldMutex;
 Held g_held[kMaxHeld];
 
-Held* findHeld(const struct stat& file, OwnHold kind) {
+Held* findHeld(const struct stat& file) {
   for (Held& held : g_held)
-    if (held.used && held.dev == file.st_dev && held.ino == file.st_ino && held.kind == kind) return &held;
+    if (held.used && held.dev == file.st_dev && held.ino == file.st_ino) return &held;
   return nullptr;
 }
 
@@ -43,27 +42,27 @@ Held* findHeld(const struct stat& file, OwnHold kind) {
 
 // Past kMaxHeld a hold is not noted: a write of the process's own then waits for it as for
 // another's, as it did before holds were noted.
-void noteOwnHold(int fd, OwnHold kind) {
+void noteOwnHold(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return;
   const std::lock_guard<std::mutex> lock(g_heldMutex);
   for (Held& held : g_held) {
     if (held.used) continue;
-    held = {st.st_dev, st.st_ino, kind, true};
+    held = {st.st_dev, st.st_ino, true};
     return;
   }
 }
 
-void forgetOwnHold(int fd, OwnHold kind) {
+void forgetOwnHold(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return;
   const std::lock_guard<std::mutex> lock(g_heldMutex);
-  if (Held* held = findHeld(st, kind)) held->used = false;
+  if (Held* held = findHeld(st)) held->used = false;
 }
 
-bool isOwnHold(const struct stat& file, OwnHold kind) {
+bool isOwnHold(const struct stat& file) {
   const std::lock_guard<std::mutex> lock(g_heldMutex);
-  return findHeld(file, kind) != nullptr;
+  return findHeld(file) != nullptr;
 }
 
 int tryFileLock(int fd, FileLock kind) {

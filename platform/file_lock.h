@@ -34,9 +34,8 @@ bool heldByAnother(int error);
 // process's own that meets one of them does not wait for itself: it looks here, by the
 // file's device and inode, whether the holder is its own. Note when the lock is had, forget
 // just before the descriptor that holds it is closed (a file noted twice is forgotten twice).
-enum class OwnHold { FileLock, WriterTurn };
-void noteOwnHold(int fd, OwnHold kind);
-void forgetOwnHold(int fd, OwnHold kind);
-bool isOwnHold(const struct stat& file, OwnHold kind);
+void noteOwnHold(int fd);
+void forgetOwnHold(int fd);
+bool isOwnHold(const struct stat& file);
 
 }  // namespace platform

@@ -64,7 +64,7 @@ unsigned holdAgainstReaders(int fd, int waitMs, const struct stat& file) {
   int rc = tryFileLock(fd, FileLock::Exclusive);
   // A file that this process holds a lock of itself (its own log) can never be had whole:
   // it is written without waiting for itself.
-  if (heldByAnother(rc) && isOwnHold(file, OwnHold::FileLock)) return 0;
+  if (heldByAnother(rc) && isOwnHold(file)) return 0;
   if (heldByAnother(rc)) rc = waitForFileLock(fd, FileLock::Exclusive, waitMs);
   return rc == 0 || rc == ETIMEDOUT || rc == kStopped ? static_cast<unsigned>(rc) : 0;
 }

@@ -102,7 +102,7 @@ Rewrite rewriteOf(const RewriteTarget& target) {
   const struct stat& old = target.old;
   if (!S_ISREG(old.st_mode) || old.st_nlink > 1) return Rewrite::InPlace;
   // A file this process keeps open and locked (its log) stays the file it writes to.
-  if (isOwnHold(old, OwnHold::FileLock) || isOwnHold(old, OwnHold::WriterTurn)) return Rewrite::InPlace;
+  if (isOwnHold(old)) return Rewrite::InPlace;
   const int dir = target.dir.get();
   struct stat parent;
   if (::fstat(dir, &parent) != 0) return Rewrite::InPlace;

@@ -66,12 +66,12 @@ bool SharedLogFile::emptyUnlessHeld(int waitMs) {
     if (exclusive == 0) locked_ = tryFileLock(fd_, FileLock::Shared) == 0;  // no one else can hold it now
   }
   // A rewrite of the log by the run itself (through a second name) waits for no one here.
-  if (locked_ && !wasLocked) noteOwnHold(fd_, OwnHold::FileLock);
+  if (locked_ && !wasLocked) noteOwnHold(fd_);
   return emptied;
 }
 
 void SharedLogFile::close() {
-  if (fd_ >= 0 && locked_) forgetOwnHold(fd_, OwnHold::FileLock);
+  if (fd_ >= 0 && locked_) forgetOwnHold(fd_);
   if (fd_ >= 0) ::close(fd_);  // lets go of the lock
   fd_ = -1;
   regular_ = true;
@@ -103,7 +103,7 @@ void SharedLogFile::keepForStopLine() {
   const int kept = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   if (kept < 0) return;
   // It keeps the lock of the open file for as long as the process lives.
-  if (locked_) noteOwnHold(kept, OwnHold::FileLock);
+  if (locked_) noteOwnHold(kept);
   g_stopLineFd.store(kept);
 }
 

@@ -57,11 +57,7 @@ bool turnsUnknown(int error) { return error == ENOLCK || error == EINVAL || erro
 // target then says what the file is now.
 Attempt holdTurn(int fd, RewriteTarget& target, TurnWait& wait) {
   struct stat held, named;
-  if (::fstat(fd, &held) != 0) return failedAt(WriteStep::Open, lastError());
   int rc = tryWriterTurn(fd);
-  // The turn is this process's own, held for as long as it has the file open: its writes
-  // of the file go on in it.
-  if (heldByAnother(rc) && isOwnHold(held, OwnHold::WriterTurn)) rc = 0;
   const bool waited = heldByAnother(rc);
   if (waited) rc = waitForWriterTurn(fd, msUntil(wait.deadline));
   if (rc != 0 && !turnsUnknown(rc)) return failedAt(WriteStep::Open, static_cast<unsigned>(rc));
