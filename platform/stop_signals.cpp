@@ -317,7 +317,8 @@ int waitUnlessStopped(int ms, const std::function<int()>& tryOnce, const std::fu
                       const std::function<int()>& block) {
   const int first = tryOnce();
   if (!heldByOther(first)) return first;
-  if (ms <= 0) return ETIMEDOUT;
+  // Without the tick nothing would wake the blocking call at its deadline.
+  if (ms <= 0 || !ensureThread()) return ETIMEDOUT;
   const StopClock::time_point deadline = StopClock::now() + std::chrono::milliseconds(ms);
   const StopTick tick(true);
   for (;;) {
