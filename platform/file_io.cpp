@@ -28,7 +28,7 @@ int writeFrom(int fd, const char* data, std::size_t size, off_t offset, std::siz
   const WriteCall call = g_write.load(std::memory_order_relaxed);
   written = 0;
   while (written < size) {
-    if (stoppable && stopSignal() != 0) return ECANCELED;
+    if (stoppable && stopSignal() != 0) return kStopped;
     const off_t at = offset < 0 ? -1 : offset + static_cast<off_t>(written);
     const std::size_t piece = stoppable ? std::min(size - written, kWritePiece) : size - written;
     const ssize_t n = call(fd, data + written, piece, at);
@@ -82,7 +82,7 @@ int syncUnlessStopped(int fd) {
   }
   constexpr unsigned kWait = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
   for (off_t at = 0; inPieces && at < st.st_size;) {
-    if (stopSignal() != 0) return ECANCELED;
+    if (stopSignal() != 0) return kStopped;
     if (::sync_file_range(fd, at, kSyncPiece, kWait) == 0) {
       at += kSyncPiece;
     } else if (errno != EINTR) {
@@ -90,11 +90,11 @@ int syncUnlessStopped(int fd) {
     }
   }
   for (;;) {
-    if (stopSignal() != 0) return ECANCELED;
+    if (stopSignal() != 0) return kStopped;
     if (::fsync(fd) == 0) break;
     if (errno != EINTR) return lastErrno();
   }
-  return stopSignal() != 0 ? ECANCELED : 0;
+  return stopSignal() != 0 ? kStopped : 0;
 }
 
 int writeAllUnlessStopped(int fd, const char* data, std::size_t size, off_t offset, std::size_t& written) {
