@@ -23,8 +23,7 @@ QHash<QString, quint64> g_opened;
 quint64 g_lastSerial = 0;
 
 // The length of text without a last UTF-8 character that has not come whole.
-int wholeCharacters(const QByteArray& text) {
-  const int size = text.size();
+int wholeCharacters(const char* text, int size) {
   int tail = 0;  // continuation bytes at the end
   while (tail < 3 && tail < size && (static_cast<unsigned char>(text[size - 1 - tail]) & 0xC0) == 0x80) ++tail;
   if (tail == size) return size;
@@ -86,11 +85,14 @@ void CaughtOutput::passOn(Channel channel, const QByteArray& bytes) {
     } else {
       unfinished += bytes;
     }
-    while (unfinished.size() >= kMaxUnfinishedBytes) {
-      const int cut = wholeCharacters(unfinished.left(kMaxUnfinishedBytes));
-      logLines(unfinished.constData(), cut, false);
-      unfinished.remove(0, cut);
+    // A backlog without line ends goes out in pieces, moved down once at the end.
+    int from = 0;
+    while (unfinished.size() - from >= kMaxUnfinishedBytes) {
+      const int cut = wholeCharacters(unfinished.constData() + from, kMaxUnfinishedBytes);
+      logLines(unfinished.constData() + from, cut, false);
+      from += cut;
     }
+    if (from > 0) unfinished.remove(0, from);
   } catch (const std::bad_alloc&) {
     unfinished_[channel].clear();
   }
