@@ -87,20 +87,16 @@ int copyThroughAnonymousFile(int in, off_t size, mode_t mode, int targetDir, con
   int rc = copyData(in, out.get(), size, stop);
   if (rc == 0 && (mode & processUmask()) != 0 && ::fchmod(out.get(), mode) != 0) rc = lastErrno();
   if (rc != 0) return rc;
-  if (::linkat(out.get(), "", targetDir, target.constData(), AT_EMPTY_PATH) == 0) return 0;
-  if (errno == ENOENT || errno == EPERM || errno == EOPNOTSUPP) {
+  rc = detail::linkUnnamedAt(out.get(), targetDir, target.constData());
+  if (rc == 0) return 0;
+  if (rc == ENOENT || rc == EPERM || rc == EOPNOTSUPP) {
     anonymousFilesLinkable = false;
     return kNotHere;
   }
-  if (errno != EEXIST) return lastErrno();
+  if (rc != EEXIST) return rc;
   // Replacing an existing target: linked beside it first, then renamed over it.
   QByteArray temp;
-  for (int i = 0; i < detail::kTempAttempts; ++i) {
-    temp = detail::tempNameBeside(target);
-    rc = ::linkat(out.get(), "", targetDir, temp.constData(), AT_EMPTY_PATH) == 0 ? 0 : lastErrno();
-    if (rc != EEXIST) break;
-  }
-  if (rc != 0) return rc;
+  if (const int linked = detail::linkUnnamedBeside(out.get(), targetDir, target, temp)) return linked;
   rc = detail::renameOverAt(targetDir, temp, target);
   if (rc != 0) (void)::unlinkat(targetDir, temp.constData(), 0);  // rc tells the failure
   return rc;
@@ -221,11 +217,7 @@ int copyBeside(int sourceDir, const QByteArray& source, int targetDir, const QBy
       int rc = copyData(in.get(), out.get(), st.st_size, stop);
       if (rc == 0 && (mode & processUmask()) != 0 && ::fchmod(out.get(), mode) != 0) rc = lastErrno();
       if (rc != 0) return rc;
-      rc = EEXIST;
-      for (int i = 0; i < kTempAttempts && rc == EEXIST; ++i) {
-        temp = tempNameBeside(target);
-        rc = ::linkat(out.get(), "", targetDir, temp.constData(), AT_EMPTY_PATH) == 0 ? 0 : lastErrno();
-      }
+      rc = linkUnnamedBeside(out.get(), targetDir, target, temp);
       if (rc != ENOENT && rc != EPERM && rc != EOPNOTSUPP) return rc;
       anonymousFilesLinkable = false;
     } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {

@@ -2,6 +2,7 @@
 
 #include "platform/file_attributes.h"
 #include "platform/file_io.h"
+#include "platform/file_system_detail.h"
 #include "platform/stop_signals.h"
 #include "platform/unique_fd.h"
 
@@ -160,13 +161,10 @@ Attempt writeReplacement(const RewriteTarget& target, const QByteArray& content)
   const Attempt filled = fill(fd.get(), target, content);
   if (filled.outcome != Outcome::Done) return filled;
   TemporaryName temp(target);
-  char self[64];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd.get());
-  const int linked = temp.take([&fd, &self](int dir, const char* name) {
-    // Through /proc any user may link it; without /proc, before Linux 6.10, only a
-    // privileged one.
-    if (::linkat(AT_FDCWD, self, dir, name, AT_SYMLINK_FOLLOW) == 0) return 0;
-    return errno == ENOENT ? ::linkat(fd.get(), "", dir, name, AT_EMPTY_PATH) : -1;
+  const int linked = temp.take([&fd](int dir, const char* name) {
+    const int rc = detail::linkUnnamedAt(fd.get(), dir, name);
+    errno = rc;
+    return rc == 0 ? 0 : -1;
   });
   if (linked < 0) return writeNamed(target, content);
   if (fd.close() != 0) return failedAt(WriteStep::Write, lastError());

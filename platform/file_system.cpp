@@ -51,6 +51,24 @@ bool widenForOwner(int dirFd, const char* name, mode_t bits, mode_t* was) {
   return (errno == EOPNOTSUPP || errno == ENOSYS) && ::fchmodat(dirFd, name, mode, 0) == 0;
 }
 
+int linkUnnamedAt(int fd, int dir, const char* name) {
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, self, dir, name, AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return lastErrno();
+  return ::linkat(fd, "", dir, name, AT_EMPTY_PATH) == 0 ? 0 : lastErrno();
+}
+
+int linkUnnamedBeside(int fd, int dir, const QByteArray& target, QByteArray& temp) {
+  int rc = EEXIST;
+  for (int i = 0; i < kTempAttempts && rc == EEXIST; ++i) {
+    temp = tempNameBeside(target);
+    rc = linkUnnamedAt(fd, dir, temp.constData());
+  }
+  if (rc != 0) temp.clear();
+  return rc;
+}
+
 QByteArray tempNameBeside(const QByteArray& target) {
   static std::atomic<unsigned> counter{0};
   const int slash = target.lastIndexOf('/');

@@ -25,9 +25,15 @@ inline bool isRefused(int error) { return error == EACCES || error == EPERM; }
 // holds the bits before, for a caller to put them back.
 bool widenForOwner(int dirFd, const char* name, mode_t bits, mode_t* was = nullptr);
 
+// Gives the file without a name (O_TMPFILE) that fd holds the name in dir: 0 or errno.
+// Through /proc any user may; without /proc, before Linux 6.10, only a privileged one.
+int linkUnnamedAt(int fd, int dir, const char* name);
+
 // A hidden name beside target, unused so far: ".<name>.<pid>.<n>.tmp".
 QByteArray tempNameBeside(const QByteArray& target);
 constexpr int kTempAttempts = 100;
+// linkUnnamedAt under a hidden name beside target, named in temp (empty on failure).
+int linkUnnamedBeside(int fd, int dir, const QByteArray& target, QByteArray& temp);
 // The most that tempNameBeside adds to a path.
 constexpr int kTempRoom = 32;
 

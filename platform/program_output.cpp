@@ -15,16 +15,6 @@ namespace platform {
 
 namespace {
 
-// Any user may link a file without a name through /proc; without /proc, before Linux
-// 6.10, only a privileged one.
-int linkUnnamed(int fd, int dir, const char* name) {
-  char self[64];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  if (::linkat(AT_FDCWD, self, dir, name, AT_SYMLINK_FOLLOW) == 0) return 0;
-  if (errno != ENOENT) return lastErrno();
-  return ::linkat(fd, "", dir, name, AT_EMPTY_PATH) == 0 ? 0 : lastErrno();
-}
-
 int openNoWait(int dir, const char* name, int flags, mode_t mode) {
   int fd = -1;
   if (const int error = openUnlessStopped(dir, name, flags, static_cast<int>(mode), fd)) {
@@ -90,13 +80,9 @@ int ProgramOutputFile::keep() {
   if (fd_ < 0) return EBADF;
   int rc = 0;
   if (isNew_ && tempName_.isEmpty()) {
-    rc = linkUnnamed(fd_, dir_, name_.constData());
+    rc = detail::linkUnnamedAt(fd_, dir_, name_.constData());
     // Something came under the name meanwhile: linked beside it, then put over it.
-    for (int i = 0; rc == EEXIST && i < detail::kTempAttempts; ++i) {
-      tempName_ = detail::tempNameBeside(name_);
-      rc = linkUnnamed(fd_, dir_, tempName_.constData());
-      if (rc != 0) tempName_.clear();
-    }
+    if (rc == EEXIST) rc = detail::linkUnnamedBeside(fd_, dir_, name_, tempName_);
   }
   if (rc == 0 && isNew_ && !tempName_.isEmpty()) {
     rc = detail::renameOverAt(dir_, tempName_, name_);
