@@ -195,12 +195,17 @@ TEST(ProcessHelperTest, OutputOfAChildLeftRunningGoesOnInWholeLinesAndCharacters
   // An odd byte first: the pipe's pieces end inside a character.
   const QString all = "first\nsecond half\nx" + longLine + "\nlast";
   EXPECT_EQ(all.toUtf8(), readFile(output));
-  // Every entry ends a line: the long line's pieces and the last line too.
-  EXPECT_TRUE(raw.join(QString()).remove('\n') == QString(all).remove('\n')) << raw.join('|').left(200).toStdString();
-  for (const QString& entry : raw) EXPECT_TRUE(entry.endsWith('\n') && !entry.contains(QChar::ReplacementCharacter));
-  EXPECT_TRUE(raw.contains("first\n"));
-  EXPECT_TRUE(raw.contains("second half\n"));
-  EXPECT_TRUE(raw.contains("last\n"));
+  // Every entry ends a line: the long line goes in pieces of at most 64 KiB cut between
+  // two characters (the first one byte short, after the "x"), and the last line ends too.
+  const QChar e(0xE9);
+  const QStringList entries{"first\n",
+                            "second half\n",
+                            "x" + QString(32767, e) + "\n",
+                            QString(32768, e) + "\n",
+                            QString(32768, e) + "\n",
+                            QString(100000 - 32767 - 2 * 32768, e) + "\n",
+                            "last\n"};
+  EXPECT_EQ(entries, raw) << raw.join('|').left(200).toStdString();
 }
 
 TEST(ProcessHelperTest, SecondRunWhileOneIsUnderWayGives80AndStopEndsTheWait) {
